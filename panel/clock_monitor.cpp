@@ -14,7 +14,7 @@ bool ClockMonitor::Tick(int64_t now) {
 }
 
 bool ClockChangeLocks(const FastUsersRecord& groupRules, const Options& options) {
-    if (groupRules.Disable != 0 || !PasswordRequired(FieldText(options.password))) {
+    if (groupRules.Disable != 0 || !PasswordRequired()) {
         return false;
     }
     for (const Category category : {Category::Power, Category::Internet, Category::Program,

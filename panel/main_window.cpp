@@ -156,7 +156,7 @@ void CDlgZenCP::OpenPanel() {
         return;
     }
     opening_ = true;
-    const bool passed = PasswordGate(db_, nullptr).has_value();
+    const bool passed = PasswordGate(nullptr).has_value();
     opening_ = false;
     if (!passed) {
         return;
@@ -170,7 +170,7 @@ void CDlgZenCP::OpenPanel() {
 }
 
 void CDlgZenCP::ClosePanel() {
-    if (PasswordGate(db_, this).has_value()) {
+    if (PasswordGate(this).has_value()) {
         End();
     }
 }
@@ -199,7 +199,7 @@ void CDlgZenCP::EnableFiltering() {
 }
 
 void CDlgZenCP::DisableFiltering() {
-    if (!PasswordGate(db_, nullptr).has_value()) {
+    if (!PasswordGate(nullptr).has_value()) {
         return;
     }
     const EditStatus status = SetDisable(db_, db_.CurrentGroupName(), true);
@@ -210,7 +210,7 @@ void CDlgZenCP::DisableFiltering() {
 }
 
 void CDlgZenCP::ChangePassword() {
-    const std::optional<QString> entered = PasswordGate(db_, nullptr);
+    const std::optional<QString> entered = PasswordGate(nullptr);
     if (!entered) {
         return;
     }

@@ -13,6 +13,7 @@
 #include "service/data_guard.h"
 #include "service/manager.h"
 #include "service/report_schedule.h"
+#include "service/request_server.h"
 
 namespace zen {
 
@@ -41,6 +42,8 @@ struct ServiceContext {
     Worker idleThread;
     std::vector<std::unique_ptr<CManager>> managers;
     ReportSchedule reportSchedule;
+    // Made once the database is open: it saves through it.
+    std::unique_ptr<RequestServer> requests;
 };
 
 }  // namespace zen

@@ -55,7 +55,7 @@ public:
     // waited for up to `limit`, so the watcher never runs into libraries the exit is tearing
     // down.
     void StopFollowingForExit(std::chrono::milliseconds limit);
-    // Opens up the shared data and run directories to every account.
+    // Makes the data and run directories root's, readable by every account (root only).
     int SecureProgramFolder();
     // Only the control panel sets one, before Init.
     void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }

@@ -58,7 +58,7 @@ int ReadCounter(const fs::path& path, UsageCounterFile& out, bool reportMissing)
 }
 
 bool WriteCounter(const fs::path& path, const UsageCounterFile& counter) {
-    if (ReplaceFile(path, std::as_bytes(std::span(&counter, 1)), 0666)) {
+    if (ReplaceFile(path, std::as_bytes(std::span(&counter, 1)), kDataFileMode)) {
         return true;
     }
     ShowSysError(0, path.string());

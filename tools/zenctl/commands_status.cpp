@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/db/access.h"
+#include "common/db/admin_password.h"
 #include "common/db/rules_model.h"
 #include "platform/clock.h"
 #include "platform/console_user.h"
@@ -157,6 +158,11 @@ void RunStatus(Session& session, const Words&) {
     Json json = Json::Object().Set("service", ServiceJson(service)).Set("consoleUser", console);
     std::string text =
         ServiceLine(service) + "console user: " + (console.empty() ? "nobody" : console) + "\n";
+    const bool passwordSet = PasswordRequired();
+    json.Set("passwordSet", passwordSet);
+    if (!passwordSet) {
+        text += std::string(kNoPasswordNotice) + "\n";
+    }
     std::optional<FastUsersRecord> rules;
     if (!console.empty()) {
         const std::u16string user = Utf8ToUtf16(console);
