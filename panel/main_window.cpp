@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <ctime>
 
+#include "common/db/admin_password.h"
 #include "common/db/db_manager.h"
 #include "common/db/rules_editor.h"
 #include "panel/about_dialog.h"
@@ -245,7 +246,7 @@ void CDlgZenCP::ClockTick(int64_t now) {
 }
 
 void CDlgZenCP::CheckClockChange() {
-    if (!ClockChangeLocks(db_.CurrentRulesCopy(), db_.OptionsCopy())) {
+    if (!ClockChangeLocks(db_.CurrentRulesCopy(), PasswordRequired())) {
         return;
     }
     EditOptions(db_, [](Options& options) {

@@ -13,12 +13,15 @@
 #include <set>
 #include <vector>
 
+#include "common/db/access.h"
 #include "common/db/admin_password.h"
 #include "common/db/data_file_key.h"
 #include "common/db/db_manager.h"
 #include "common/db/error_log.h"
 #include "common/db/fast_table.h"
+#include "common/db/filter_report.h"
 #include "common/db/log_records.h"
+#include "common/db/messages.h"
 #include "common/db/name_compare.h"
 #include "common/db/options_file.h"
 #include "common/db/password_hash.h"
@@ -43,6 +46,7 @@ constexpr auto kTokenLife = std::chrono::minutes(15);
 // The parent hears of guessing once this many wrong passwords came in a row.
 constexpr int kFailuresBeforeMail = 5;
 constexpr uint32_t kComputerWarning = 2;
+constexpr int64_t kReportWarningInterval = 5;
 
 std::string AuditSession(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/sessionid");
@@ -188,7 +192,11 @@ RequestServer::~RequestServer() {
 
 bool RequestServer::Start() {
     listener_ = ListenUnix(paths::RunDir() / "request", SOMAXCONN);
+    reports_ = BindUnixDatagram(paths::RunDir() / "report");
     stopWake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!reports_) {
+        LogError("Unable to open the report socket");
+    }
     if (!listener_ || !stopWake_) {
         LogError("Unable to open the request socket");
         return false;
@@ -201,6 +209,11 @@ void RequestServer::Stop() {
     if (!thread_.joinable()) {
         return;
     }
+    {
+        const std::lock_guard stop(stopGuard_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     const uint64_t one = 1;
     static_cast<void>(::write(stopWake_.get(), &one, sizeof one));
     thread_.join();
@@ -213,13 +226,17 @@ void RequestServer::Stop() {
 
 void RequestServer::Serve() {
     for (;;) {
-        std::array<pollfd, 2> watched{pollfd{listener_.get(), POLLIN, 0},
-                                      pollfd{stopWake_.get(), POLLIN, 0}};
+        std::array<pollfd, 3> watched{pollfd{listener_.get(), POLLIN, 0},
+                                      pollfd{stopWake_.get(), POLLIN, 0},
+                                      pollfd{reports_.get(), POLLIN, 0}};
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
             return;
         }
         if (watched[1].revents != 0) {
             return;
+        }
+        if (watched[2].revents != 0) {
+            TakeWaitingReports();
         }
         for (UniqueFd connection; (connection = AcceptOne(listener_.get()));) {
             if (answering_.load() >= kMostAnswering) {
@@ -337,7 +354,8 @@ bool RequestServer::CheckPassword(const Caller& caller, std::string_view passwor
                                   u" keeps giving a wrong administrator password (" +
                                   Utf8ToUtf16(std::to_string(failures)) + u" times in a row).");
     }
-    std::this_thread::sleep_for(WrongPasswordDelay(failures));
+    std::unique_lock stop(stopGuard_);
+    stopped_.wait_for(stop, WrongPasswordDelay(failures), [this] { return stopping_; });
     return false;
 }
 
@@ -460,10 +478,94 @@ std::string RequestServer::TakeMessages(const Caller& caller) {
     return Utf16ToUtf8(first);
 }
 
+void RequestServer::TakeWaitingReports() {
+    const std::lock_guard lock(reportsGuard_);
+    for (;;) {
+        char bytes[report::kLargestDatagram + 1];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{bytes, sizeof bytes};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(reports_.get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (got < 0) {
+            return;
+        }
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header == nullptr || header->cmsg_level != SOL_SOCKET ||
+            header->cmsg_type != SCM_CREDENTIALS || (message.msg_flags & MSG_TRUNC) != 0) {
+            continue;
+        }
+        ucred sender{};
+        std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
+        TakeReport(sender.uid, sender.pid, std::string_view(bytes, static_cast<std::size_t>(got)));
+    }
+}
+
+void RequestServer::TakeReport(uid_t sender, pid_t pid, std::string_view bytes) {
+    const std::optional<report::Datagram> datagram = report::ParseDatagram(bytes);
+    if (!datagram) {
+        return;
+    }
+    if (datagram->claimedUid != sender) {
+        LogError("A report about uid %u from uid %u was refused",
+                 static_cast<unsigned>(datagram->claimedUid), static_cast<unsigned>(sender));
+        return;
+    }
+    AccountNames names;
+    names.Refresh(Now());
+    const AccountNames::Account& account = names.Of(sender);
+    if (!account.name || account.system) {
+        return;
+    }
+    const std::u16string user = Utf8ToUtf16(*account.name);
+    const int64_t now = Now();
+    switch (datagram->kind) {
+        case report::Kind::Warning: {
+            int64_t& last = lastWarning_[{sender, pid}];
+            if (lastWarning_.size() > 4096) {
+                lastWarning_.clear();
+            }
+            if (now - last <= kReportWarningInterval) {
+                return;
+            }
+            last = now;
+            const uint32_t kind = static_cast<uint32_t>(
+                std::strtoul(Utf16ToUtf8(datagram->fields[2]).c_str(), nullptr, 10));
+            AddWarningOf(db_, user, datagram->fields[0], datagram->fields[1], kind,
+                         datagram->fields[3]);
+            return;
+        }
+        case report::Kind::Message: {
+            int64_t& last = lastMessage_[sender];
+            const std::optional<FastUsersRecord> found = FindUser(db_.Users(), user);
+            const std::optional<FastUsersRecord> group =
+                found ? FindGroupById(db_.Users(), found->ParentID) : std::nullopt;
+            if (now == last || !group) {
+                return;
+            }
+            last = now;
+            const uint32_t tick = static_cast<uint32_t>(
+                std::strtoul(Utf16ToUtf8(datagram->fields[1]).c_str(), nullptr, 10));
+            AddMessageFor(db_, FieldText(group->name), datagram->fields[0], tick);
+            return;
+        }
+        case report::Kind::InternetMinute:
+            if (report::FilterCountsInternetMinutes()) {
+                // Counts the minute when one is due, as the filter would have.
+                CheckGroupDailyLimit(db_.Users(), db_.StateMutex(), user, Category::Internet,
+                                     kCheckLimitsUserIsGroup);
+            }
+            return;
+    }
+}
+
 void RequestServer::Record(const Caller& caller, std::u16string_view text,
                            std::u16string_view detail) {
     LogError("Request of %s: %s", Utf16ToUtf8(caller.name).c_str(), Utf16ToUtf8(text).c_str());
-    AddWarning(db_, text, caller.name, kComputerWarning, detail);
+    AddWarningOf(db_, caller.name, text, caller.name, kComputerWarning, detail);
 }
 
 }  // namespace zen

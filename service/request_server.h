@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@ class CDBManager;
 // failure of that account (1 s up to 60 s); the content is checked as a file of its kind, then
 // saved as root saves, with its last good copy. Every accepted change and every wrong password is
 // one line of the warnings log naming the account.
+// Beside it, the report socket run/zentimo/report takes the network filter's datagrams
+// (common/db/filter_report.h): only about the sender's own uid, at the rates the filter keeps.
 class RequestServer {
 public:
     explicit RequestServer(CDBManager& db);
@@ -33,6 +36,9 @@ public:
     // Listens and serves on a thread of its own; false when the socket cannot be had.
     bool Start();
     void Stop();
+    // Writes every report waiting on the report socket now (the serving thread does it as they
+    // come): a datagram sent before this call is in the tables when it returns.
+    void TakeWaitingReports();
 
 private:
     struct Caller;
@@ -49,12 +55,23 @@ private:
     std::string SetPassword(const Caller& caller, std::string_view password);
     std::string TakeMessages(const Caller& caller);
     void Record(const Caller& caller, std::u16string_view text, std::u16string_view detail);
+    void TakeReport(uid_t sender, pid_t pid, std::string_view bytes);
 
     CDBManager& db_;
     UniqueFd listener_;
+    UniqueFd reports_;
+    // When each (uid, process) last had a warning written, and each uid a message: the filter
+    // writes one warning per process every 5 s, and nothing may flood the tables faster.
+    std::map<std::pair<uid_t, pid_t>, int64_t> lastWarning_;
+    std::map<uid_t, int64_t> lastMessage_;
+    std::mutex reportsGuard_;  // one taker of the reports at a time
     UniqueFd stopWake_;
     std::thread thread_;
     std::atomic<int> answering_{0};
+    // Raised by Stop: a wrong password's delay under way ends at once.
+    std::mutex stopGuard_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
     std::mutex guard_;  // the throttles and tokens
     std::map<uid_t, std::shared_ptr<Throttle>> throttles_;
     std::map<std::string, Token> tokens_;

@@ -6,9 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "common/db/admin_password.h"
 #include "common/db/db_manager.h"
 #include "common/db/error_log.h"
+#include "common/db/rules_editor.h"
+#include "common/db/secrets_store.h"
 #include "platform/root.h"
+#include "platform/text.h"
+#include "service/folder_owner.h"
 #include "service/service_host.h"
 #include "service/service_manager.h"
 #include "service/service_strings.h"
@@ -17,6 +22,7 @@
 #include "service/setup_preload.h"
 #include "service/setup_program_files.h"
 #include "service/setup_removal.h"
+#include "service/setup_terminal.h"
 
 extern char** environ;
 
@@ -45,11 +51,42 @@ int RunSecondInstance(const char* verb) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The parent chooses the administrator password on the set-up's terminal; without one (no
+// terminal, or an empty answer) the set-up says plainly that none is set and how to set one.
+void AskForThePassword() {
+    if (PasswordRequired()) {
+        return;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<std::string> first =
+            AskSecret("Choose the administrator password (empty for none): ");
+        if (!first || first->empty()) {
+            break;
+        }
+        const std::optional<std::string> again = AskSecret("Repeat the password: ");
+        if (again != first) {
+            std::fprintf(stderr, "The two entries differ.\n");
+            continue;
+        }
+        CDBManager db;
+        if (db.Init(false) == 1 && SetAdminPassword(db, Utf8ToUtf16(*first)) == EditStatus::Done) {
+            std::fprintf(stderr, "The administrator password is set.\n");
+            return;
+        }
+        std::fprintf(stderr, "The password could not be saved.\n");
+        break;
+    }
+    std::fprintf(stderr, "%s\n", kNoPasswordNotice);
+}
+
 }  // namespace
 
 int SetupAll() {
-    // The shared directories get their modes before anything is written into them.
+    // An older installation is converted first: its secrets moved out of the options file,
+    // its folders made root's before anything is written into them.
+    MoveSecretsOutOfOptions();
     EnsureSharedDirectories();
+    TakeBackServiceFolders();
     {
         CDBManager defaults;
         defaults.ResetFiles();
@@ -65,6 +102,7 @@ int SetupAll() {
             creator.Term();
         }
     }
+    AskForThePassword();
     // The prefix is the machine's own: only a set-up of the machine itself may change it.
     if (RootIsSystem()) {
         SecureProgramFiles(paths::ProgramFolder());

@@ -15,6 +15,7 @@
 #include "common/db/options_file.h"
 #include "common/db/protected_programs.h"
 #include "common/db/rules_model.h"
+#include "common/db/secrets_store.h"
 #include "common/db/service_request.h"
 #include "platform/accounts.h"
 #include "platform/console_user.h"
@@ -131,6 +132,7 @@ void CDBManager::Term() {
 }
 
 int CDBManager::ResetFiles() {
+    ::unlink(SecretsFilePath().c_str());
     for (const std::filesystem::path& file :
          {OptionsFilePath(), users_.FilePath(), customs_.FilePath(), warnings_.FilePath(),
           activity_.FilePath()}) {
