@@ -167,6 +167,7 @@ protected:
             GTEST_SKIP() << "acting as another account needs root";
         }
         ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+        fs::create_directories(root / "etc");
         WriteAll(root / "etc/passwd", "root:x:0:0::/root:/bin/sh\nparent:x:1000:1000::/:/bin/sh\n" +
                                           std::string(kChildName) + ":x:47351:47351::/:/bin/sh\n");
         CreateDatabase();
@@ -284,14 +285,14 @@ TEST_F(RootWriterTest, TheParentEditsFromTheChildsAccountThroughTheService) {
     EXPECT_EQ(CountWarnings(u"Rules changed by " + Utf8ToUtf16(kChildName)), 2);
 
     const std::string wrong = Secret("wrong", "guess");
-    const auto before = DataFileBytes();
+    const std::string usersBefore = ReadAll(paths::DataDir() / "ZenUsr.dat");
     const auto start = std::chrono::steady_clock::now();
     const ZenctlResult refused =
         AsChild({"--password-file", wrong, "limit", "Guests", "computer", "0"});
     EXPECT_EQ(refused.code, kExitWrongPassword) << refused.err;
     // The service answers a wrong password only after its delay.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ(DataFileBytes(), before);
+    EXPECT_EQ(ReadAll(paths::DataDir() / "ZenUsr.dat"), usersBefore);
     EXPECT_EQ(CountWarnings(u"Wrong administrator password"), 1);
 }
 
