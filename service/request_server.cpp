@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -170,6 +171,9 @@ struct RequestServer::Caller {
     pid_t pid = 0;
     std::string session;
     std::u16string name;
+    // What follows an accepted save once the caller has its answer: the last good copy and the
+    // warnings log's line, so that an edit waits for its own file's flush alone.
+    mutable std::function<void()> afterAnswer;
 };
 
 // One account's password checks, one at a time: parallel guesses gain nothing.
@@ -267,8 +271,11 @@ void RequestServer::Answer(UniqueFd connection) {
     names.Refresh(Now());
     const auto& account = names.Of(peer.uid);
     caller.name = Utf8ToUtf16(account.name.value_or("uid " + std::to_string(peer.uid)));
-    const std::string refusal = Handle(caller, *payload);
-    request::WriteFrame(connection.get(), refusal);
+    const std::string answer = Handle(caller, *payload);
+    request::WriteFrame(connection.get(), answer);
+    if (caller.afterAnswer) {
+        caller.afterAnswer();
+    }
 }
 
 std::string RequestServer::Handle(const Caller& caller, std::string_view payload) {
@@ -420,11 +427,14 @@ std::string RequestServer::Save(const Caller& caller, std::string_view fileName,
     if (!ReplaceFile(path, bytes, kDataFileMode)) {
         return "the file could not be saved";
     }
-    // The last good copy is this one: a damaged file comes back as the parent left it.
-    ReplaceFile(paths::BackupDir() / path.filename(), bytes, kSecretsFileMode);
     CDBManager::PulseReload();
-    Record(caller, u"Rules changed by " + caller.name,
-           Utf8ToUtf16(std::string(fileName)) + u": " + change);
+    caller.afterAnswer = [this, &caller, path, copy = std::string(image),
+                          detail = Utf8ToUtf16(std::string(fileName)) + u": " + change] {
+        // The last good copy is this one: a damaged file comes back as the parent left it.
+        ReplaceFile(paths::BackupDir() / path.filename(), std::as_bytes(std::span(copy)),
+                    kSecretsFileMode);
+        Record(caller, u"Rules changed by " + caller.name, detail);
+    };
     return "";
 }
 

@@ -282,7 +282,9 @@ TEST_F(RootWriterTest, TheParentEditsFromTheChildsAccountThroughTheService) {
     ASSERT_EQ(on.code, 0) << on.err;
     const ZenctlResult checked = AsChild({"check", kChildName, "computer"});
     EXPECT_NE(checked.out.find("75"), std::string::npos) << checked.out << checked.err;
-    EXPECT_EQ(CountWarnings(u"Rules changed by " + Utf8ToUtf16(kChildName)), 2);
+    // The log's line follows the answer.
+    EXPECT_TRUE(Eventually(
+        [] { return CountWarnings(u"Rules changed by " + Utf8ToUtf16(kChildName)) == 2; }));
 
     const std::string wrong = Secret("wrong", "guess");
     const std::string usersBefore = ReadAll(paths::DataDir() / "ZenUsr.dat");

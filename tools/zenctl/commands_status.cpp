@@ -158,11 +158,6 @@ void RunStatus(Session& session, const Words&) {
     Json json = Json::Object().Set("service", ServiceJson(service)).Set("consoleUser", console);
     std::string text =
         ServiceLine(service) + "console user: " + (console.empty() ? "nobody" : console) + "\n";
-    const bool passwordSet = PasswordRequired();
-    json.Set("passwordSet", passwordSet);
-    if (!passwordSet) {
-        text += std::string(kNoPasswordNotice) + "\n";
-    }
     std::optional<FastUsersRecord> rules;
     if (!console.empty()) {
         const std::u16string user = Utf8ToUtf16(console);
@@ -194,6 +189,11 @@ void RunStatus(Session& session, const Words&) {
         }
     }
     json.Set("categories", std::move(categories));
+    const bool passwordSet = PasswordRequired();
+    json.Set("passwordSet", passwordSet);
+    if (!passwordSet) {
+        text += std::string(kNoPasswordNotice) + "\n";
+    }
     session.out().Emit(json, [&](std::ostream& out) { out << text; });
 }
 
