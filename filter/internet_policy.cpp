@@ -2,6 +2,7 @@
 
 #include "common/db/access.h"
 #include "common/db/checksum.h"
+#include "common/db/filter_report.h"
 #include "common/db/log_records.h"
 #include "common/db/messages.h"
 #include "filter/filter_texts.h"
@@ -159,11 +160,21 @@ Verdict InternetPolicy::ZenCheckTimeLimits() {
 Verdict InternetPolicy::BlockSocket(std::u16string_view description, int reasonTextId,
                                     uint32_t code) {
     const int64_t now = Now();
-    AddMessage(*db_, FilterText(kAccessRestricted), static_cast<uint32_t>(now));
+    // Only root writes the tables and logs: another account's process tells the service.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        AddMessage(*db_, FilterText(kAccessRestricted), static_cast<uint32_t>(now));
+    } else {
+        report::SendMessage(FilterText(kAccessRestricted), static_cast<uint32_t>(now));
+    }
     // One warning record per process every 5 s; two racing threads at worst write one more.
     int64_t last = lastWarning_.load();
     if (now - last > kWarningInterval && lastWarning_.compare_exchange_strong(last, now)) {
-        AddWarning(*db_, description, executable_, code, FilterText(reasonTextId));
+        if (root) {
+            AddWarning(*db_, description, executable_, code, FilterText(reasonTextId));
+        } else {
+            report::SendWarning(description, executable_, code, FilterText(reasonTextId));
+        }
     }
     return Verdict::Refuse;
 }

@@ -13,8 +13,8 @@ bool ClockMonitor::Tick(int64_t now) {
     return stepped;
 }
 
-bool ClockChangeLocks(const FastUsersRecord& groupRules, const Options& options) {
-    if (groupRules.Disable != 0 || !PasswordRequired(FieldText(options.password))) {
+bool ClockChangeLocks(const FastUsersRecord& groupRules, bool passwordSet) {
+    if (groupRules.Disable != 0 || !passwordSet) {
         return false;
     }
     for (const Category category : {Category::Power, Category::Internet, Category::Program,

@@ -22,6 +22,6 @@ private:
 
 // Whether a clock change locks the Internet: only for a group with filtering on, with the
 // timetable of at least one category in use, and only while a password guards the unlock.
-bool ClockChangeLocks(const FastUsersRecord& groupRules, const Options& options);
+bool ClockChangeLocks(const FastUsersRecord& groupRules, bool passwordSet);
 
 }  // namespace zen::panel

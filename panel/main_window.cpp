@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <ctime>
 
+#include "common/db/admin_password.h"
 #include "common/db/db_manager.h"
 #include "common/db/rules_editor.h"
 #include "panel/about_dialog.h"
@@ -166,7 +167,7 @@ void CDlgZenCP::OpenPanel() {
         return;
     }
     opening_ = true;
-    const bool passed = PasswordGate(db_, nullptr).has_value();
+    const bool passed = PasswordGate(nullptr).has_value();
     opening_ = false;
     if (!passed) {
         return;
@@ -184,7 +185,7 @@ void CDlgZenCP::ClosePanel() {
                     tr("Close the Control Panel?\nUntil the next login no warnings will be shown "
                        "and a change of the system clock will not lock the Internet."),
                     QMessageBox::Yes | QMessageBox::No, this);
-    if (ask.exec() == QMessageBox::Yes && PasswordGate(db_, this).has_value()) {
+    if (ask.exec() == QMessageBox::Yes && PasswordGate(this).has_value()) {
         End();
     }
 }
@@ -213,7 +214,7 @@ void CDlgZenCP::EnableFiltering() {
 }
 
 void CDlgZenCP::DisableFiltering() {
-    if (!PasswordGate(db_, nullptr).has_value()) {
+    if (!PasswordGate(nullptr).has_value()) {
         return;
     }
     const EditStatus status = SetDisable(db_, db_.CurrentGroupName(), true);
@@ -224,7 +225,7 @@ void CDlgZenCP::DisableFiltering() {
 }
 
 void CDlgZenCP::ChangePassword() {
-    const std::optional<QString> entered = PasswordGate(db_, nullptr);
+    const std::optional<QString> entered = PasswordGate(nullptr);
     if (!entered) {
         return;
     }
@@ -259,7 +260,7 @@ void CDlgZenCP::ClockTick(int64_t now) {
 }
 
 void CDlgZenCP::CheckClockChange() {
-    if (!ClockChangeLocks(db_.CurrentRulesCopy(), db_.OptionsCopy())) {
+    if (!ClockChangeLocks(db_.CurrentRulesCopy(), PasswordRequired())) {
         return;
     }
     EditOptions(db_, [](Options& options) {

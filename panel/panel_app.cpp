@@ -53,8 +53,7 @@ std::optional<int> CZenCPApp::Start() {
     const std::optional<Options> options = LoadOptionsQuietly();
 
     if (HasWord(commandLine_, kWordRemoveAll)) {
-        const std::u16string stored(options ? FieldText(options->password) : std::u16string_view());
-        return PasswordGate(stored, nullptr) ? 0 : kExitRefused;
+        return PasswordGate(nullptr) ? 0 : kExitRefused;
     }
 
     const QByteArray request =

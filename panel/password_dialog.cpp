@@ -20,8 +20,7 @@ constexpr int kTitleId = 1002;
 
 }  // namespace
 
-CDlgPassword::CDlgPassword(std::u16string stored, QWidget* parent)
-    : CDlgBase(kTemplate, {}, Kind::Window, parent), stored_(std::move(stored)) {
+CDlgPassword::CDlgPassword(QWidget* parent) : CDlgBase(kTemplate, {}, Kind::Window, parent) {
     setObjectName("CDlgPassword");
     setWindowTitle(ProductName());
     setMovable(true);
@@ -37,7 +36,7 @@ CDlgPassword::CDlgPassword(std::u16string stored, QWidget* parent)
 
 void CDlgPassword::accept() {
     const QString given = edit_->text();
-    if (!PasswordMatches(stored_, ToU16(given))) {
+    if (!PasswordMatches(ToU16(given))) {
         ShowMessage(this, 252, QMessageBox::Critical);
         done(Rejected);
         return;
@@ -46,15 +45,11 @@ void CDlgPassword::accept() {
     done(Accepted);
 }
 
-std::optional<QString> PasswordGate(CDBManager& db, QWidget* parent) {
-    return PasswordGate(FieldText(db.OptionsCopy().password), parent);
-}
-
-std::optional<QString> PasswordGate(std::u16string_view stored, QWidget* parent) {
-    if (!PasswordRequired(stored)) {
+std::optional<QString> PasswordGate(QWidget* parent) {
+    if (!PasswordRequired()) {
         return QString();
     }
-    CDlgPassword prompt(std::u16string(stored), parent);
+    CDlgPassword prompt(parent);
     if (prompt.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -35,7 +35,7 @@ CDlgSysTimeChanged::CDlgSysTimeChanged(CDBManager& db, QWidget* parent)
 }
 
 void CDlgSysTimeChanged::accept() {
-    if (!PasswordMatches(FieldText(db_.OptionsCopy().password), ToU16(edit_->text()))) {
+    if (!PasswordMatches(ToU16(edit_->text()))) {
         ShowMessage(this, 252, QMessageBox::Critical);
         return;
     }

@@ -9,11 +9,11 @@
 
 namespace zen {
 
-// Who may use a named object.
+// Who may use a named object. Root alone writes every object: a file another account could
+// write would let it forge, hold or cut what root's own processes rely on.
 enum class ObjectAccess {
-    Everyone,     // every account opens, waits and signals
     RootOnly,     // only root opens it at all
-    RootSignals,  // every account waits; only root sets, resets or pulses
+    RootSignals,  // every account maps it read-only and waits; only root sets, resets or pulses
 };
 
 // Another account may cut an object's file short under this process's mapping, which faults
@@ -33,7 +33,7 @@ public:
     NamedEvent& operator=(const NamedEvent&) = delete;
 
     // Creates or opens the object; false (errno set) when it cannot be had with that access.
-    bool Open(std::string_view name, ObjectAccess access = ObjectAccess::Everyone);
+    bool Open(std::string_view name, ObjectAccess access = ObjectAccess::RootSignals);
     void Close();
     bool IsOpen() const;
 
@@ -71,7 +71,7 @@ private:
     Shared* shared_ = nullptr;
     bool canSignal_ = false;
     std::string name_;
-    ObjectAccess access_ = ObjectAccess::Everyone;
+    ObjectAccess access_ = ObjectAccess::RootSignals;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
     // Moved by WakeWaiters: this process's waiters sleep on it beside the shared word, so a

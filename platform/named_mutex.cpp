@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,8 +25,9 @@
 
 namespace zen {
 
-// The lock lives in a file that every account can write, and a root process takes it too.
-// So it holds no pointer at all: glibc's robust mutexes chain their robust list through the
+// The lock lives in a root-only file of the run directory, which older installations left
+// writable by every account and which root's processes therefore still distrust. So it holds
+// no pointer at all: glibc's robust mutexes chain their robust list through the
 // mutex itself, and a local user rewriting those links would make root's unlock write where
 // the user chose. Instead the lock word names its owner (process and thread), and a waiter
 // checks that claim against what the kernel knows before it believes it: the owner thread
@@ -150,9 +152,27 @@ NamedMutex::~NamedMutex() {
     Close();
 }
 
+namespace {
+
+// Another account's process writes nothing shared, so its locks only order its own threads:
+// they live in private memory and no other process can see, forge or hold them.
+void* MapPrivateLock() {
+    void* address = ::mmap(nullptr, sizeof(MutexFile), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) {
+        return nullptr;
+    }
+    static_cast<MutexFile*>(address)->header = kHeader;
+    return address;
+}
+
+}  // namespace
+
 bool NamedMutex::Open(std::string_view name) {
     Close();
-    const detail::ObjectMapping mapping = detail::MapObject(name, kHeader, ObjectAccess::Everyone);
+    const detail::ObjectMapping mapping =
+        ::geteuid() == 0 ? detail::MapObject(name, kHeader, ObjectAccess::RootOnly)
+                         : detail::ObjectMapping{MapPrivateLock(), true, 0, 0};
     if (mapping.address == nullptr) {
         return false;
     }
@@ -173,7 +193,11 @@ void NamedMutex::Close() {
         const std::lock_guard guard(handlesGuard);
         std::erase(handles, this);
     }
-    detail::UnmapObject(shared_, sizeof(Shared));
+    if (inode_ == 0) {
+        ::munmap(shared_, sizeof(Shared));
+    } else {
+        detail::UnmapObject(shared_, sizeof(Shared));
+    }
     shared_ = nullptr;
     name_.clear();
 }
@@ -190,9 +214,12 @@ bool NamedMutex::Refresh() {
     if (shared_ == nullptr) {
         return false;
     }
+    if (inode_ == 0) {
+        return true;
+    }
     detail::ObjectMapping mapping{shared_, true, static_cast<dev_t>(device_.load()),
                                   static_cast<ino_t>(inode_.load())};
-    if (!detail::RefreshObject(mapping, name_, kHeader, ObjectAccess::Everyone)) {
+    if (!detail::RefreshObject(mapping, name_, kHeader, ObjectAccess::RootOnly)) {
         return false;
     }
     device_ = mapping.device;

@@ -21,8 +21,9 @@ inline bool Holds(LockResult result) {
     return result == LockResult::Acquired || result == LockResult::Abandoned;
 }
 
-// A mutex shared by every process of the system under a name: a lock word in a small file of
-// the run directory that every account may open and write. Recursive per thread; an owner
+// A mutex shared by root's processes under a name: a lock word in a small root-only file of
+// the run directory. Another account's process gets a lock private to it, which orders only its
+// own threads: nothing it holds or forges can stop root's work. Recursive per thread; an owner
 // that dies leaves it usable again (Abandoned), and so does an owner the word names falsely.
 // A waiter also takes over a lock that another process has kept for long while it waited (a
 // second for root, five for others), so that nothing another account holds or forges stops

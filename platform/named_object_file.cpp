@@ -29,15 +29,7 @@ bool IsFileName(std::string_view name) {
 }
 
 mode_t ModeFor(ObjectAccess access) {
-    switch (access) {
-        case ObjectAccess::RootOnly:
-            return 0600;
-        case ObjectAccess::RootSignals:
-            return 0644;
-        case ObjectAccess::Everyone:
-            break;
-    }
-    return 0666;
+    return access == ObjectAccess::RootOnly ? 0600 : 0644;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -50,9 +42,9 @@ bool CanHold(const struct stat& status, const ObjectHeader& header, ObjectAccess
         status.st_size < static_cast<off_t>(header.size)) {
         return false;
     }
-    // Only root may have written a root object; anything else there is a forgery.
-    return access == ObjectAccess::Everyone ||
-           (status.st_uid == 0 && (status.st_mode & 07777) == ModeFor(access));
+    // Only root writes an object; anything else there is a forgery, or an older installation's
+    // file that every account could write.
+    return status.st_uid == 0 && (status.st_mode & 07777) == ModeFor(access);
 }
 
 // Maps `fd` when it holds an object of the kind `header` names; EINVAL when it does not.
@@ -180,8 +172,8 @@ ObjectMapping MapObject(std::string_view name, ObjectHeader header, ObjectAccess
         errno = EACCES;
         return {};
     }
-    // Whoever may create the object also writes it; the others of a root object only watch.
-    const bool maker = root || access == ObjectAccess::Everyone;
+    // Root makes and writes every object; the other accounts only watch.
+    const bool maker = root;
     UniqueFd dir(::open(paths::RunDir().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) {
         return {};

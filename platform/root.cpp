@@ -71,31 +71,43 @@ fs::path ManualDir() {
 
 namespace {
 
-// Makes every missing directory down to `dir`; the last one gets `mode` exactly.
-bool MakeDirectory(const fs::path& dir, mode_t mode) {
+// Makes every missing directory down to `dir`. Root makes the last one its own with exactly
+// `mode`, whatever the umask, and takes back one an older installation opened up to others;
+// any other account only finds out whether it is there. A directory of the system itself (the
+// log folder) that stands there already is left as its distribution made it.
+enum class Existing { TakeBack, Leave };
+bool MakeDirectory(const fs::path& dir, mode_t mode, Existing existing = Existing::TakeBack) {
+    const bool root = ::geteuid() == 0;
     std::error_code error;
-    if (fs::is_directory(fs::symlink_status(dir, error))) {
-        return true;
-    }
-    fs::create_directories(dir.parent_path(), error);
-    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) {
-        return false;
+    if (!fs::is_directory(fs::symlink_status(dir, error))) {
+        if (!root) {
+            return false;
+        }
+        fs::create_directories(dir.parent_path(), error);
+        if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) {
+            return false;
+        }
     }
     struct stat status {};
     if (::lstat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return false;
     }
-    // Only the maker sets the mode; the umask must not narrow a shared directory.
-    return status.st_uid != ::geteuid() || ::chmod(dir.c_str(), mode) == 0;
+    if (!root || existing == Existing::Leave ||
+        (status.st_uid == 0 && status.st_gid == 0 && (status.st_mode & 07777) == mode)) {
+        return true;
+    }
+    return ::lchown(dir.c_str(), 0, 0) == 0 && ::chmod(dir.c_str(), mode) == 0;
 }
 
 }  // namespace
 
 bool EnsureSharedDirectories() {
-    const bool data = MakeDirectory(paths::DataDir(), 0777);
-    const bool run = MakeDirectory(paths::RunDir(), 01777);
-    const bool log = MakeDirectory(paths::ErrorLog().parent_path(), 0755);
-    return data && run && log;
+    const bool data = MakeDirectory(paths::DataDir(), kServiceDirectoryMode);
+    const bool run = MakeDirectory(paths::RunDir(), kServiceDirectoryMode);
+    const bool log =
+        MakeDirectory(paths::ErrorLog().parent_path(), kServiceDirectoryMode, Existing::Leave);
+    const bool backups = MakeDirectory(paths::BackupDir(), kBackupDirectoryMode);
+    return data && run && log && (backups || ::geteuid() != 0);
 }
 
 }  // namespace zen

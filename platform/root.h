@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 #include "platform/environment.h"
@@ -31,9 +33,16 @@ std::filesystem::path ProgramFolder();   // the install prefix; never under the 
 std::filesystem::path ManualDir();       // share/zentimo/manual under the prefix
 }  // namespace paths
 
-// Creates the shared directories with their modes (data 0777, run 1777, log 0755) where
-// they are missing. Returns false when one of them cannot be made; existing ones are left as
-// they are.
+// The service's directories are root's: every account may read the data and run directories,
+// none but root the backups.
+inline constexpr mode_t kServiceDirectoryMode = 0755;
+inline constexpr mode_t kBackupDirectoryMode = 0700;
+
+// Run by root, makes the data, run, log and backup directories where they are missing, and
+// gives the service's own ones root as owner and their mode (data and run 0755, backups 0700),
+// which takes back the directories of an older installation that every account could write.
+// Run by another account, only tells whether the data, run and log directories are there.
+// False when one cannot be had.
 bool EnsureSharedDirectories();
 
 }  // namespace zen

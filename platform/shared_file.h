@@ -13,13 +13,17 @@
 
 namespace zen {
 
-// Files in the shared directories can be written by every account, so nothing opened there
-// may lead a root process elsewhere: no symbolic links are followed, and only regular files
+// Files in the service's directories are root's, but an older installation left them writable by
+// every account and a planted file may still wait there, so nothing opened there may lead a
+// root process elsewhere: no symbolic links are followed, and only regular files
 // with a single link are accepted. A file that is refused yields an invalid descriptor with
 // errno set (ELOOP for a link, EINVAL for anything else).
 // `flags` are open(2) flags; O_NOFOLLOW and O_CLOEXEC are always added. A file this call
 // creates gets exactly `mode`, whatever the umask.
-UniqueFd OpenSharedFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+UniqueFd OpenSharedFile(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+
+// Every file the system keeps in its data directory: root writes it, every account reads it.
+inline constexpr mode_t kDataFileMode = 0644;
 
 struct FileStamp;
 
@@ -36,7 +40,7 @@ std::size_t ReadFully(int fd, void* buffer, std::size_t size);
 // mix, and a crash at any moment leaves one of the two. Returns false (errno set) on failure,
 // leaving the old file untouched. `stamp`, when given, receives the new file's stamp.
 bool ReplaceFile(const std::filesystem::path& path, std::span<const std::byte> bytes,
-                 mode_t mode = 0666, FileStamp* stamp = nullptr);
+                 mode_t mode = kDataFileMode, FileStamp* stamp = nullptr);
 
 // What identifies one version of a file: a save replaces the inode and a write moves the
 // modification time, which is kept to the nanosecond so that two saves in one second are

@@ -25,8 +25,10 @@ constexpr detail::ObjectHeader kHeader{0x5A575701, sizeof(detail::ObjectHeader) 
 bool SharedWord::Open(std::string_view name) {
     static_assert(sizeof(Shared) == kHeader.size);
     Close();
-    const detail::ObjectMapping mapping = detail::MapObject(name, kHeader, ObjectAccess::Everyone);
+    const detail::ObjectMapping mapping =
+        detail::MapObject(name, kHeader, ObjectAccess::RootSignals);
     shared_ = static_cast<Shared*>(mapping.address);
+    writable_ = mapping.writable;
     name_ = name;
     device_ = mapping.device;
     inode_ = mapping.inode;
@@ -37,9 +39,9 @@ bool SharedWord::Refresh(bool* replaced) {
     if (shared_ == nullptr) {
         return false;
     }
-    detail::ObjectMapping mapping{shared_, true, static_cast<dev_t>(device_),
+    detail::ObjectMapping mapping{shared_, writable_, static_cast<dev_t>(device_),
                                   static_cast<ino_t>(inode_)};
-    if (!detail::RefreshObject(mapping, name_, kHeader, ObjectAccess::Everyone)) {
+    if (!detail::RefreshObject(mapping, name_, kHeader, ObjectAccess::RootSignals)) {
         return false;
     }
     if (replaced != nullptr) {
@@ -60,6 +62,9 @@ uint64_t SharedWord::Load() const {
 }
 
 uint64_t SharedWord::Bump() {
+    if (!writable_) {
+        return Load();
+    }
     return shared_->word.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 

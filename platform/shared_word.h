@@ -16,14 +16,14 @@ public:
     SharedWord(const SharedWord&) = delete;
     SharedWord& operator=(const SharedWord&) = delete;
 
-    // Creates or opens the object `name`, as every named object is (every account may use
-    // it); false when it cannot be had.
+    // Creates or opens the object `name`: root writes it, every other account maps it
+    // read-only; false when it cannot be had.
     bool Open(std::string_view name);
     void Close();
     bool IsOpen() const { return shared_ != nullptr; }
 
     uint64_t Load() const;
-    // Adds one; returns the new value.
+    // Adds one (root only; another account's call changes nothing); returns the new value.
     uint64_t Bump();
 
     // Maps the object again when its file was replaced, cut short or damaged; false when the
@@ -36,6 +36,7 @@ private:
     std::string name_;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
+    bool writable_ = false;
 };
 
 }  // namespace zen

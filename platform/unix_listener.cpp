@@ -40,24 +40,12 @@ bool ReplacePlantedDirectory(const std::filesystem::path& socket,
            ::rename(socket.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
-
-UniqueFd ListenUnix(const std::filesystem::path& path, int backlog) {
-    sockaddr_un address{};
-    if (!FillAddress(path, address)) {
-        return {};
-    }
-    struct stat old {};
-    if (::lstat(path.c_str(), &old) == 0 && S_ISSOCK(old.st_mode) && old.st_uid == ::geteuid() &&
-        ListenerIsUser(path, ::geteuid())) {
-        // Another running instance keeps its socket; anything else at the name is replaced.
-        errno = EADDRINUSE;
-        return {};
-    }
-    // Bound under a fresh name that nobody can have taken, opened up, and only then renamed
-    // over whatever another account may have put at the final name: no one can hold the name
-    // before the service, or reach its socket half made.
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+// Binds a socket of `type` under a fresh name that nobody can have taken, opens it up (and,
+// for a stream, listens), and only then renames it over whatever another account may have
+// put at the final name: no one can hold the name before the service, or reach its socket
+// half made.
+UniqueFd BindFresh(const std::filesystem::path& path, int type, int backlog) {
+    UniqueFd fd(::socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd) {
         return {};
     }
@@ -77,12 +65,39 @@ UniqueFd ListenUnix(const std::filesystem::path& path, int backlog) {
             return {};
         }
     }
-    if (::chmod(fresh.c_str(), 0666) != 0 || ::listen(fd.get(), backlog) != 0 ||
+    if (::chmod(fresh.c_str(), 0666) != 0 ||
+        (type == SOCK_STREAM && ::listen(fd.get(), backlog) != 0) ||
         (::rename(fresh.c_str(), path.c_str()) != 0 && !ReplacePlantedDirectory(fresh, path))) {
         ::unlink(fresh.c_str());
         return {};
     }
     return fd;
+}
+
+}  // namespace
+
+UniqueFd BindUnixDatagram(const std::filesystem::path& path) {
+    UniqueFd fd = BindFresh(path, SOCK_DGRAM, 0);
+    const int on = 1;
+    if (fd && ::setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        return {};
+    }
+    return fd;
+}
+
+UniqueFd ListenUnix(const std::filesystem::path& path, int backlog) {
+    sockaddr_un address{};
+    if (!FillAddress(path, address)) {
+        return {};
+    }
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISSOCK(old.st_mode) && old.st_uid == ::geteuid() &&
+        ListenerIsUser(path, ::geteuid())) {
+        // Another running instance keeps its socket; anything else at the name is replaced.
+        errno = EADDRINUSE;
+        return {};
+    }
+    return BindFresh(path, SOCK_STREAM, backlog);
 }
 
 bool ListenerIsUser(const std::filesystem::path& path, uid_t uid) {

@@ -14,6 +14,11 @@ namespace zen {
 // listens on it: another instance.
 UniqueFd ListenUnix(const std::filesystem::path& path, int backlog);
 
+// A datagram socket at `path` (non-blocking, close-on-exec) every account may send to, with
+// SO_PASSCRED on: each datagram comes with its sender's credentials. Replaces what stands at the
+// name as ListenUnix does.
+UniqueFd BindUnixDatagram(const std::filesystem::path& path);
+
 // Whether a process of account `uid` listens on the socket at `path`, as the kernel tells.
 bool ListenerIsUser(const std::filesystem::path& path, uid_t uid);
 

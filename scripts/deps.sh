@@ -8,7 +8,7 @@ set -euo pipefail
 
 build_packages=(
     build-essential cmake ninja-build pkg-config dpkg-dev debhelper
-    libssl-dev zlib1g-dev libzip-dev libpugixml-dev libsystemd-dev libnftables-dev
+    libssl-dev zlib1g-dev libzip-dev libpugixml-dev libsystemd-dev libnftables-dev libcrypt-dev
     qt6-base-dev libgl-dev
 )
 test_packages=(

@@ -13,9 +13,11 @@
 #include "common/db/log_records.h"
 #include "common/db/log_table.h"
 #include "common/db/options_file.h"
+#include "common/db/secrets_store.h"
 #include "common/mail/notifications.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "service/folder_owner.h"
 
 namespace zen {
 namespace fs = std::filesystem;
@@ -143,7 +145,7 @@ bool DataGuard::Restore(const DataFile& file) {
         }
         copy = DBLogTable::EmptyImage();
     }
-    if (!ReplaceFile(file.path, *copy, 0666)) {
+    if (!ReplaceFile(file.path, *copy, kDataFileMode)) {
         LogError("Unable to restore %s", file.path.c_str());
         return false;
     }
@@ -157,16 +159,32 @@ void DataGuard::BackUp(const DataFile& file, const FileStamp& stamp,
     if (copied == stamp || !BackupDirectoryReady()) {
         return;
     }
-    if (ReplaceFile(paths::BackupDir() / file.path.filename(), bytes, 0600)) {
+    if (ReplaceFile(paths::BackupDir() / file.path.filename(), bytes, kSecretsFileMode)) {
         copied = stamp;
     }
 }
 
+void DataGuard::TakeBack() {
+    for (std::string& name : TakeBackServiceFolders()) {
+        takenBack_.push_back(std::move(name));
+    }
+}
+
 void DataGuard::Report(CDBManager& db) {
-    if (restored_.empty() || !db.IsInitialised()) {
+    if ((restored_.empty() && takenBack_.empty()) || !db.IsInitialised()) {
         return;
     }
     std::u16string names;
+    for (const std::string& name : takenBack_) {
+        const std::u16string file = Utf8ToUtf16(name);
+        LogError("%s in the service's folders was not root's alone and has been taken back",
+                 name.c_str());
+        AddWarning(db, u"Damaged data file restored", file, kComputerWarning,
+                   u"Another account could write it; it is root's alone again (a data file comes "
+                   u"back from its last good copy).");
+        names += (names.empty() ? u"" : u", ") + file;
+    }
+    takenBack_.clear();
     for (const std::string& name : restored_) {
         const std::u16string file = Utf8ToUtf16(name);
         LogError("Data file %s was damaged and has been restored", name.c_str());

@@ -11,8 +11,9 @@ namespace zen {
 
 class CDBManager;
 
-// Every account may write the data files, so any of them can be deleted, cut short or
-// scribbled over. Root keeps its own copy of the last good options file, tables and logs in
+// Only root writes the data files, but a disk error, a crash of an older version or root's own
+// hand can still delete, cut or scramble one, and an older installation left them writable by
+// every account. Root keeps its own copy of the last good options file, tables and logs in
 // the backup directory (root's alone), and puts a damaged file back from it.
 class DataGuard {
 public:
@@ -24,8 +25,12 @@ public:
     // until Report. Then copies every good file that changed since its last copy.
     void Tick();
 
-    // Tells the parent about each file restored since the last report: one warning record
-    // and one notification e-mail each. Needs an open database.
+    // Takes back whatever in the service's folders is not as root makes it (folder_owner.h);
+    // what it took is reported as a damaged file is.
+    void TakeBack();
+
+    // Tells the parent about each file restored or taken back since the last report: one warning
+    // record and one notification e-mail each. Needs an open database.
     void Report(CDBManager& db);
 
 private:
@@ -36,6 +41,7 @@ private:
 
     std::map<std::string, FileStamp> copied_;
     std::vector<std::string> restored_;
+    std::vector<std::string> takenBack_;
 };
 
 }  // namespace zen

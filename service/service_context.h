@@ -15,6 +15,7 @@
 #include "service/data_guard.h"
 #include "service/manager.h"
 #include "service/report_schedule.h"
+#include "service/request_server.h"
 
 namespace zen {
 
@@ -51,6 +52,8 @@ struct ServiceContext {
     // each one as it comes.
     std::vector<std::unique_ptr<CManager>> managers;
     ReportSchedule reportSchedule;
+    // Made once the database is open: it saves through it.
+    std::unique_ptr<RequestServer> requests;
 };
 
 }  // namespace zen

@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "common/db/admin_password.h"
 #include "common/db/db_manager.h"
 #include "common/db/error_log.h"
 #include "common/db/options_file.h"
+#include "common/db/rules_editor.h"
+#include "common/db/secrets_store.h"
 #include "platform/root.h"
+#include "platform/text.h"
 #include "service/exit_codes.h"
+#include "service/folder_owner.h"
 #include "service/install_layout.h"
 #include "service/service_host.h"
 #include "service/service_manager.h"
@@ -74,6 +79,34 @@ bool ResetConfirmed() {
                     "Start afresh: delete every group, rule, log and the administrator password?");
 }
 
+// The parent chooses the administrator password on the set-up's terminal; without one (no
+// terminal, or an empty answer) the set-up says plainly that none is set and how to set one.
+void AskForThePassword() {
+    if (PasswordRequired()) {
+        return;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<std::string> first =
+            AskSecret("Choose the administrator password (empty for none): ");
+        if (!first || first->empty()) {
+            break;
+        }
+        const std::optional<std::string> again = AskSecret("Repeat the password: ");
+        if (again != first) {
+            std::fprintf(stderr, "The two entries differ.\n");
+            continue;
+        }
+        CDBManager db;
+        if (db.Init(false) == 1 && SetAdminPassword(db, Utf8ToUtf16(*first)) == EditStatus::Done) {
+            std::fprintf(stderr, "The administrator password is set.\n");
+            return;
+        }
+        std::fprintf(stderr, "The password could not be saved.\n");
+        break;
+    }
+    std::fprintf(stderr, "%s\n", kNoPasswordNotice);
+}
+
 }  // namespace
 
 int SetupAll(SetupMode mode) {
@@ -84,8 +117,11 @@ int SetupAll(SetupMode mode) {
                      "yes on the terminal).\n");
         return kExitFailed;
     }
-    // The shared directories get their modes before anything is written into them.
+    // An older installation is converted first: its secrets moved out of the options file,
+    // its folders made root's before anything is written into them.
+    MoveSecretsOutOfOptions();
     EnsureSharedDirectories();
+    TakeBackServiceFolders();
     if (afresh) {
         CDBManager defaults;
         defaults.ResetFiles();
@@ -108,6 +144,7 @@ int SetupAll(SetupMode mode) {
             creator.Term();
         }
     }
+    AskForThePassword();
     // The installed files are the machine's own: only a set-up of the machine judges them.
     if (Env().onMachine) {
         for (const std::string& fault : ProgramFileFaults(layout::ProgramFiles())) {

@@ -1,5 +1,6 @@
 #include "service/setup_terminal.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,20 @@ std::optional<std::string> AskLine(const std::string& prompt) {
 }
 
 }  // namespace
+
+std::optional<std::string> AskSecret(std::string_view prompt) {
+    termios saved{};
+    if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &saved) != 0) {
+        return std::nullopt;
+    }
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::optional<std::string> answer = AskLine(std::string(prompt));
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fprintf(stderr, "\n");
+    return answer;
+}
 
 bool AskYesNo(std::string_view caption, std::string_view question) {
     const std::optional<std::string> answer =

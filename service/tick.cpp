@@ -12,6 +12,7 @@
 namespace zen {
 
 void RunTick(ServiceContext& context) {
+    context.dataGuard.TakeBack();
     context.dataGuard.Tick();
     if (!OpenDatabase(context)) {
         return;

@@ -7,6 +7,7 @@
 
 #include "common/db/error_log.h"
 #include "common/db/options_file.h"
+#include "common/db/secrets_store.h"
 #include "platform/named_event.h"
 #include "service/data_guard.h"
 #include "service/message_box.h"
@@ -77,6 +78,10 @@ bool StartWork(ServiceContext& context) {
     if (!context.panelStopEvent.Open(kPanelStopEventName, ObjectAccess::RootSignals)) {
         ShowSysError(0, "CreateEvent");
     }
+    // An older installation is converted first: its secrets moved out of the options file
+    // (and its copy), then its folders made root's.
+    MoveSecretsOutOfOptions();
+    context.dataGuard.TakeBack();
     context.dataGuard.Tick();
     OpenDatabase(context);
     context.stopWake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -110,6 +115,8 @@ bool OpenDatabase(ServiceContext& context) {
         context.databaseFailureShown = false;
     }
     CreateManagers(context);
+    context.requests = std::make_unique<RequestServer>(context.db);
+    context.requests->Start();
     return true;
 }
 
@@ -127,6 +134,9 @@ bool TermService(ServiceContext& context) {
     if (!tickEnded || !idleEnded) {
         LogError("TermService(), error timeout");
         return false;
+    }
+    if (context.requests) {
+        context.requests->Stop();
     }
     context.stopEvent.Close();
     return true;

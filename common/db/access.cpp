@@ -1,9 +1,12 @@
 #include "common/db/access.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "common/db/checksum.h"
 #include "common/db/error_log.h"
+#include "common/db/filter_report.h"
 #include "common/db/name_compare.h"
 #include "common/db/usage_state.h"
 #include "platform/clock.h"
@@ -118,7 +121,14 @@ DailyLimitResult CheckDailyLimit(NamedMutex& stateMutex, bool enable, std::u16st
     }
     StateLock lock(stateMutex, "CheckDailyLimit()");
     const uint32_t userCrc = StringCrc(user);
-    const UsageCounterFile counter = LoadUsageRemembered(stateMutex, userCrc, seed).counter;
+    const UsageRead read = LoadUsageRemembered(stateMutex, userCrc, seed);
+    if (read.damaged) {
+        // A counter that is there but cannot be read never means unlimited.
+        LogError("The usage counter %s cannot be read: its daily limit counts as reached",
+                 UsageFileName(userCrc, seed).c_str());
+        return {true, limits[BreakDownLocal(Now()).weekday]};
+    }
+    const UsageCounterFile counter = read.counter;
     const int64_t now = Now();
     const int64_t dayStart = counter.savedTime == 0 ? now : counter.savedTime;
     const LocalTime today = BreakDownLocal(now);
@@ -140,6 +150,13 @@ DailyLimitResult CheckDailyLimit(NamedMutex& stateMutex, bool enable, std::u16st
         if (sinceCount > 0 && sinceCount < 2 * kCountedMinute) {
             countTime = counter.lastCountTime + kCountedMinute;
         }
+    }
+    if (::geteuid() != 0) {
+        // Only root writes the counters: the minute goes to the service, which counts it.
+        if (seed == RulesOf(Category::Internet).seed) {
+            report::SendInternetMinute();
+        }
+        return {false, minutes};
     }
     SaveUsage(stateMutex, countTime, minutes, userCrc, seed);
     return {false, minutes};

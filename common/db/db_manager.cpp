@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -14,6 +15,8 @@
 #include "common/db/options_file.h"
 #include "common/db/protected_programs.h"
 #include "common/db/rules_model.h"
+#include "common/db/secrets_store.h"
+#include "common/db/service_request.h"
 #include "platform/accounts.h"
 #include "platform/environment.h"
 #include "platform/root.h"
@@ -129,6 +132,7 @@ void CDBManager::Term() {
 }
 
 int CDBManager::ResetFiles() {
+    ::unlink(SecretsFilePath().c_str());
     for (const std::filesystem::path& file :
          {OptionsFilePath(), users_.FilePath(), customs_.FilePath(), warnings_.FilePath(),
           activity_.FilePath()}) {
@@ -159,23 +163,8 @@ void CDBManager::PulseReload() {
 }
 
 int CDBManager::SecureProgramFolder() {
-    // The program folder itself is never opened up to others: only the shared directories
-    // and the files in them, which every account must be able to rewrite.
-    if (!EnsureSharedDirectories()) {
-        return 0;
-    }
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(paths::DataDir(), error)) {
-        if (entry.path().filename().string().starts_with(".")) {
-            continue;
-        }
-        UniqueFd fd = OpenSharedFile(entry.path(), O_RDONLY);
-        struct stat status {};
-        if (fd && ::fstat(fd.get(), &status) == 0 && status.st_uid == ::geteuid()) {
-            ::fchmod(fd.get(), 0666);
-        }
-    }
-    return 1;
+    // Root's directories, readable by every account; the service takes back anything else.
+    return EnsureSharedDirectories() ? 1 : 0;
 }
 
 int CDBManager::SetCurrentUser() {
@@ -200,6 +189,10 @@ int CDBManager::SetCurrentUser() {
         return true;
     };
     if (adopt()) {
+        return 1;
+    }
+    // Only root writes the rules: the service adds the newcomer at its next tick.
+    if (::geteuid() != 0) {
         return 1;
     }
     const int added = users_.Update(
@@ -251,6 +244,20 @@ void CDBManager::DeliverMessages() {
     const FastUsersRecord rules = CurrentRulesCopy();
     const std::u16string_view group = FieldText(rules.name);
     std::u16string first;
+    if (::geteuid() != 0) {
+        // Only root writes ZenMsg: the service hands out the messages of the caller's group.
+        const bool waiting = messages_.WithRecords([&](const MessagesTable::Set& messages) {
+            return std::ranges::any_of(messages, [&](const CustomMessage& message) {
+                return NameCompare(FieldText(message.name), group) == 0;
+            });
+        });
+        const request::Reply taken = waiting ? request::TakeMessages() : request::Reply{};
+        if (taken.ok && hook_) {
+            hook_(rules.ShowCustomWarning != 0 ? std::u16string(FieldText(rules.CustomWarning))
+                                               : Utf8ToUtf16(taken.text));
+        }
+        return;
+    }
     const int saved = messages_.Update([&](MessagesTable::Set& messages) {
         bool collected = false;
         for (auto it = messages.begin(); it != messages.end();) {

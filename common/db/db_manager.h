@@ -54,8 +54,8 @@ public:
     void Term();
     bool IsInitialised() const { return initialised_.load() != 0; }
 
-    // Deletes the options file and the files of ZenUsr, ZenCtb, Zenwgs and Zenavt, with root's
-    // last good copies of them.
+    // Deletes the options file, the secrets and the files of ZenUsr, ZenCtb, Zenwgs and Zenavt,
+    // with root's last good copies of them.
     int ResetFiles();
     // Writes the options and tells every process.
     int SaveOptionsAndNotify();
@@ -71,7 +71,7 @@ public:
     // waited for up to `limit`, so the watcher never runs into libraries the exit is tearing
     // down.
     void StopFollowingForExit(std::chrono::milliseconds limit);
-    // Opens up the shared data and run directories to every account.
+    // Makes the data and run directories root's, readable by every account (root only).
     int SecureProgramFolder();
     // Only the control panel sets one, before Init.
     void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }

@@ -77,7 +77,11 @@ bool LoggedLately(const std::string& message) {
 }
 
 void WriteLine(const std::string& line) {
-    UniqueFd fd = OpenSharedFile(paths::ErrorLog(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    // Root's own log: another account's process may not write it (it could empty it of the
+    // evidence), so its faults go to the journal.
+    UniqueFd fd = ::geteuid() == 0
+                      ? OpenSharedFile(paths::ErrorLog(), O_WRONLY | O_APPEND | O_CREAT, 0644)
+                      : UniqueFd();
     if (!fd) {
         ::syslog(LOG_ERR, "%s", line.c_str());
         return;

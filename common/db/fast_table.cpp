@@ -11,6 +11,7 @@
 
 #include "common/db/data_file_key.h"
 #include "common/db/error_log.h"
+#include "common/db/service_request.h"
 
 namespace zen {
 namespace {
@@ -87,7 +88,17 @@ int FastTable<T>::Save() {
         out += sizeof(T);
     }
     FileStamp stamp;
-    if (!ReplaceFile(FilePath(), bytes, 0666, &stamp)) {
+    if (::geteuid() != 0) {
+        // Root alone writes the tables: the service checks and saves this one.
+        const request::Reply saved = request::SaveFile(FilePath().filename().string(), bytes);
+        if (!saved.ok) {
+            LogError("The service did not save the %s: %s", name_.c_str(), saved.text.c_str());
+            return 0;
+        }
+        stamp_ = StampOf(FilePath());
+        return 1;
+    }
+    if (!ReplaceFile(FilePath(), bytes, kDataFileMode, &stamp)) {
         return 0;
     }
     stamp_ = stamp;

@@ -71,6 +71,11 @@ int AddWarning(CDBManager& db, std::u16string_view text, std::u16string_view pro
                   BuildWarning(Now(), db.CurrentUserName(), text, program, kind, secondText));
 }
 
+int AddWarningOf(CDBManager& db, std::u16string_view user, std::u16string_view text,
+                 std::u16string_view program, uint32_t kind, std::u16string_view secondText) {
+    return Append(db.Warnings(), BuildWarning(Now(), user, text, program, kind, secondText));
+}
+
 int AddActivity(CDBManager& db, int64_t startTime, std::u16string_view programName,
                 std::u16string_view programPath, uint32_t value) {
     return Append(db.Activity(), BuildActivity(startTime, db.CurrentUserName(), Now(), programName,

@@ -26,6 +26,10 @@ ActivityRecord BuildActivity(int64_t startTime, std::u16string_view user, int64_
 // Appends a warning of the current user at the current time to "Zenwgs". 1 / 0.
 int AddWarning(CDBManager& db, std::u16string_view text, std::u16string_view program, uint32_t kind,
                std::u16string_view secondText);
+// The same for a warning about another account than the current user (the service's record of
+// what another account's process reported or asked).
+int AddWarningOf(CDBManager& db, std::u16string_view user, std::u16string_view text,
+                 std::u16string_view program, uint32_t kind, std::u16string_view secondText);
 // Appends a finished run of a controlled program, ending now, to "Zenavt". 1 / 0.
 int AddActivity(CDBManager& db, int64_t startTime, std::u16string_view programName,
                 std::u16string_view programPath, uint32_t value);

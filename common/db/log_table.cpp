@@ -148,7 +148,9 @@ int DBLogTable::OpenFile() {
     }
     cursor_ = -1;
     const std::string file = FilePath().string();
-    file_ = OpenSharedFile(FilePath(), O_RDWR | (create_ != 0 ? O_CREAT : 0), 0666);
+    // Only root writes the logs; every other process reads them.
+    const int access = ::geteuid() == 0 ? O_RDWR | (create_ != 0 ? O_CREAT : 0) : O_RDONLY;
+    file_ = OpenSharedFile(FilePath(), access, kDataFileMode);
     if (!file_) {
         ShowSysError(0, file);
         LogError("Unable to open the %s (log)", name_.c_str());

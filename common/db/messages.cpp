@@ -18,9 +18,14 @@ uint32_t MillisecondTick() {
 }  // namespace
 
 int AddMessage(CDBManager& db, std::u16string_view text, std::optional<uint32_t> tick) {
+    return AddMessageFor(db, FieldText(db.CurrentRulesCopy().name), text, tick);
+}
+
+int AddMessageFor(CDBManager& db, std::u16string_view group, std::u16string_view text,
+                  std::optional<uint32_t> tick) {
     CustomMessage message{};
     message.time = Now();
-    SetFieldText(message.name, FieldText(db.CurrentRulesCopy().name));
+    SetFieldText(message.name, group);
     SetFieldText(message.text, text);
     message.tick = tick.value_or(MillisecondTick());
 

@@ -13,5 +13,8 @@ class CDBManager;
 // that another process's message is never lost. `tick` overrides the millisecond tick stored
 // with it (the network filter stores the low 32 bits of the time instead). 1 on success.
 int AddMessage(CDBManager& db, std::u16string_view text, std::optional<uint32_t> tick = {});
+// The same for the panels of `group`.
+int AddMessageFor(CDBManager& db, std::u16string_view group, std::u16string_view text,
+                  std::optional<uint32_t> tick = {});
 
 }  // namespace zen

@@ -10,6 +10,8 @@
 #include "common/db/data_file_key.h"
 #include "common/db/error_log.h"
 #include "common/db/machine_id.h"
+#include "common/db/secrets_store.h"
+#include "common/db/service_request.h"
 #include "platform/shared_file.h"
 
 namespace zen {
@@ -46,10 +48,28 @@ int SerializeOptions(Options& record, bool write, bool missingIsFine, bool quiet
         return ReportOpenFailure();
     }
     const std::filesystem::path path = OptionsFilePath();
-    if (write) {
+    if (write && ::geteuid() != 0) {
+        // Root alone writes the options: the service checks and saves them, and keeps a
+        // secret given here in its own store.
         Options stored = record;
         DataFileKey::Encipher(stored);
-        if (!ReplaceFile(path, std::as_bytes(std::span(&stored, 1)), 0666)) {
+        const request::Reply saved =
+            request::SaveFile(path.filename().string(), std::as_bytes(std::span(&stored, 1)));
+        if (!saved.ok) {
+            LogError("The service did not save the options: %s", saved.text.c_str());
+            return 0;
+        }
+        return 1;
+    }
+    if (write) {
+        Options stored = record;
+        // The secrets go to root's own store; the record on disk keeps its fields empty.
+        if (!GiveOutSecrets(stored)) {
+            LogError("Failed to save the passwords in the secrets file");
+            return ReportOpenFailure();
+        }
+        DataFileKey::Encipher(stored);
+        if (!ReplaceFile(path, std::as_bytes(std::span(&stored, 1)), kDataFileMode)) {
             return ReportOpenFailure();
         }
         return 1;
@@ -76,6 +96,7 @@ int SerializeOptions(Options& record, bool write, bool missingIsFine, bool quiet
         return 0;
     }
     DataFileKey::Decipher(stored);
+    TakeInSecrets(stored);
     record = stored;
     return 1;
 }

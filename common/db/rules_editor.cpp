@@ -1,5 +1,7 @@
 #include "common/db/rules_editor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -7,7 +9,10 @@
 #include "common/db/db_manager.h"
 #include "common/db/name_compare.h"
 #include "common/db/options_file.h"
+#include "common/db/password_hash.h"
 #include "common/db/rules_model.h"
+#include "common/db/secrets_store.h"
+#include "common/db/service_request.h"
 #include "platform/text.h"
 
 namespace zen {
@@ -511,10 +516,21 @@ EditStatus SetAdminPassword(CDBManager& db, std::u16string_view password) {
     if (password.size() > kMaxPasswordUnits) {
         return EditStatus::TooLong;
     }
-    return EditOptions(db, [&](Options& options) {
-        SetFieldText(options.password, password);
-        return EditStatus::Done;
-    });
+    static_cast<void>(db);
+    if (::geteuid() != 0) {
+        return request::SetAdminPassword(password).ok ? EditStatus::Done : EditStatus::SaveFailed;
+    }
+    // Kept only as its hash, in root's own store.
+    std::optional<Secrets> secrets = LoadSecrets();
+    if (!secrets) {
+        return EditStatus::SaveFailed;
+    }
+    secrets->passwordHash = HashPassword(password);
+    if ((!password.empty() && secrets->passwordHash.empty()) || !SaveSecrets(*secrets)) {
+        return EditStatus::SaveFailed;
+    }
+    CDBManager::PulseReload();
+    return EditStatus::Done;
 }
 
 }  // namespace zen

@@ -28,9 +28,14 @@ constexpr char kGenerationFile[] = "zen-usage.gen";
 // A process keeps the counters of a few users; more than this and it starts afresh.
 constexpr std::size_t kMaxRemembered = 64;
 
-int ReadCounter(const fs::path& path, UsageCounterFile& out, bool reportMissing) {
+// 1 when read; 0 when missing or unreadable, with `damaged` set when something stands there.
+int ReadCounter(const fs::path& path, UsageCounterFile& out, bool reportMissing,
+                bool* damaged = nullptr) {
     UniqueFd fd = OpenSharedFile(path, O_RDONLY);
     if (!fd) {
+        if (damaged != nullptr) {
+            *damaged = errno != ENOENT;
+        }
         if (reportMissing || errno != ENOENT) {
             ShowSysError(0, path.string());
             LogError("Failed to load state data file, Code: 0x0C9");
@@ -51,6 +56,9 @@ int ReadCounter(const fs::path& path, UsageCounterFile& out, bool reportMissing)
         got += static_cast<std::size_t>(n);
     }
     if (got != sizeof(UsageCounterFile)) {
+        if (damaged != nullptr) {
+            *damaged = true;
+        }
         return 0;
     }
     std::memcpy(&out, bytes, sizeof out);
@@ -58,7 +66,7 @@ int ReadCounter(const fs::path& path, UsageCounterFile& out, bool reportMissing)
 }
 
 bool WriteCounter(const fs::path& path, const UsageCounterFile& counter) {
-    if (ReplaceFile(path, std::as_bytes(std::span(&counter, 1)), 0666)) {
+    if (ReplaceFile(path, std::as_bytes(std::span(&counter, 1)), kDataFileMode)) {
         return true;
     }
     ShowSysError(0, path.string());
@@ -90,7 +98,7 @@ public:
             return entry.read;
         }
         UsageRead read;
-        read.loaded = ReadCounter(entry.path, read.counter, reportMissing) != 0;
+        read.loaded = ReadCounter(entry.path, read.counter, reportMissing, &read.damaged) != 0;
         Remember(entry, guarded, read);
         return read;
     }

@@ -32,6 +32,7 @@ int LoadUsage(NamedMutex& stateMutex, UsageCounterFile& out, uint32_t userCrc,
 struct UsageRead {
     UsageCounterFile counter{};  // zeros when not loaded
     bool loaded = false;
+    bool damaged = false;  // the file is there but is no counter (not a file, or not 16 bytes)
 };
 
 // The read of the evaluations, which run at every socket call of a controlled process: the

@@ -37,15 +37,14 @@ CDlgAddChangePassword::CDlgAddChangePassword(CDBManager& db, QWidget* parent)
 }
 
 void CDlgAddChangePassword::Refresh() {
-    old_->setEnabled(PasswordRequired(FieldText(db_.OptionsCopy().password)));
+    old_->setEnabled(PasswordRequired());
     old_->clear();
     new_->clear();
     repeat_->clear();
 }
 
 void CDlgAddChangePassword::Apply() {
-    const std::u16string stored(FieldText(db_.OptionsCopy().password));
-    if (PasswordRequired(stored) && !PasswordMatches(stored, ToU16(old_->text()))) {
+    if (PasswordRequired() && !PasswordMatches(ToU16(old_->text()))) {
         ShowMessage(this, 179, QMessageBox::Warning);
         return;
     }

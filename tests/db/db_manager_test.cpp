@@ -91,7 +91,7 @@ TEST_F(DatabaseTest, OptionsRoundTripAndTruncation) {
     written.lastReportTime = 0x1122334455667788;
     written.reserved3[17] = 0x7F;  // in the clear tail
     ASSERT_EQ(SerializeOptions(written, true, false, false, mutex), 1);
-    EXPECT_EQ(fs::status(OptionsFilePath()).permissions(), fs::perms(0666));
+    EXPECT_EQ(fs::status(OptionsFilePath()).permissions(), fs::perms(0644));
 
     Options read = OptionsDefault();
     ASSERT_EQ(SerializeOptions(read, false, false, false, mutex), 1);

@@ -23,7 +23,8 @@ TEST_F(ErrorLogTest, LineHasTimeDateModuleAndMessage) {
     EXPECT_TRUE(std::regex_match(log, line)) << log;
     struct stat status {};
     ASSERT_EQ(::stat((root / "var/log/zen-err.log").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    // Root's own log: other accounts' processes log to the journal.
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
 TEST_F(ErrorLogTest, ShowSysErrorNamesTheCodeOrTheSystemError) {

@@ -123,7 +123,7 @@ TEST_F(FastTableTest, MissingFileFailsForReadersAndIsMadeByTheCreator) {
     ASSERT_EQ(creator.Open(true), 1);
     EXPECT_EQ(creator.Load(), 1);
     EXPECT_EQ(test::ReadAll(file()), test::kTableSignature);
-    EXPECT_EQ(std::filesystem::status(file()).permissions(), std::filesystem::perms(0666));
+    EXPECT_EQ(std::filesystem::status(file()).permissions(), std::filesystem::perms(0644));
 }
 
 TEST_F(FastTableTest, PlantedLinkIsNeitherReadNorWrittenThrough) {

@@ -108,7 +108,7 @@ TEST_F(LogTableTest, CreatorStartsAnEmptyLogWithAFreshHeader) {
     EXPECT_EQ(LinksOf(file()), (Links{-1, -1, -1}));
     struct stat status {};
     ASSERT_EQ(::stat(file().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
 TEST_F(LogTableTest, AppendsChainSlotsAndWalkOldestFirst) {

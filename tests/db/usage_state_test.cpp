@@ -40,7 +40,7 @@ TEST_F(UsageStateTest, SavesSixteenLittleEndianBytesThatLoadBack) {
     EXPECT_EQ(bytes, expected);
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 
     UsageCounterFile counter{};
     ASSERT_EQ(LoadUsage(stateMutex, counter, crc, kSeed), 1);

@@ -1,5 +1,7 @@
 #include "filter_fixture.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "common/db/checksum.h"
@@ -18,6 +20,10 @@ void FilterRootTest::SetUp() {
     ASSERT_EQ(admin.SaveOptionsAndNotify(), 1);
     ASSERT_EQ(AddGroup(admin, kKids), EditStatus::Done);
     ASSERT_EQ(AddUser(admin, u"kid", kKids), EditStatus::Done);
+    if (::geteuid() == 0) {
+        service = std::make_unique<RequestServer>(admin);
+        ASSERT_TRUE(service->Start());
+    }
 }
 
 namespace {
@@ -74,6 +80,9 @@ void FilterRootTest::AddProgram(std::u16string_view owner, const std::filesystem
 }
 
 std::vector<WarningRecord> FilterRootTest::Warnings() {
+    if (service) {
+        service->TakeWaitingReports();
+    }
     std::vector<WarningRecord> records;
     VisitLog<WarningRecord>(admin.Warnings(),
                             [&](const WarningRecord& record) { records.push_back(record); });
@@ -81,6 +90,9 @@ std::vector<WarningRecord> FilterRootTest::Warnings() {
 }
 
 std::size_t FilterRootTest::MessageCount() {
+    if (service) {
+        service->TakeWaitingReports();
+    }
     admin.Messages().ReloadIfChanged();
     return admin.Messages().WithRecords([](MessagesTable::Set& set) { return set.size(); });
 }

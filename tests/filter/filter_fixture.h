@@ -5,11 +5,13 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/db/db_manager.h"
 #include "common/db/records.h"
+#include "service/request_server.h"
 #include "support/temp_root.h"
 
 namespace zen::test {
@@ -20,7 +22,12 @@ inline constexpr char16_t kKids[] = u"Kids";
 class FilterRootTest : public RootedTest {
 public:
     void SetUp() override;
-    void TearDown() override { admin.Term(); }
+    void TearDown() override {
+        if (service) {
+            service->Stop();
+        }
+        admin.Term();
+    }
 
     // Changes the group's record in the users table (what the panel saves).
     void EditKids(const std::function<void(FastUsersRecord&)>& edit);
@@ -28,10 +35,13 @@ public:
     void AddProgram(std::u16string_view owner, const std::filesystem::path& program,
                     const std::function<void(FastCustomRecord&)>& edit = {});
 
+    // Both take in first what the filtered programs reported to the service.
     std::vector<WarningRecord> Warnings();
     std::size_t MessageCount();
 
     CDBManager admin;
+    // The service's side of the filter's reports, as root runs it: the filter writes nothing.
+    std::unique_ptr<RequestServer> service;
 };
 
 // Every quarter hour of a timetable allowed or forbidden.

@@ -52,18 +52,15 @@ TEST(ClockMonitor, MoreThan240SecondsEitherWayIsAChange) {
 }
 
 TEST(ClockMonitor, LocksOnlyWithFilteringATimetableAndAPassword) {
-    Options options = OptionsDefault();
-    SetFieldText(options.password, u"secret");
     FastUsersRecord group = RulesDefault();
     group.Power = group.Internet = group.Program = group.CDROM = group.Removable = 0;
-    EXPECT_FALSE(ClockChangeLocks(group, options));
+    EXPECT_FALSE(ClockChangeLocks(group, true));
     group.Removable = 2;  // the common timetable counts as in use
-    EXPECT_TRUE(ClockChangeLocks(group, options));
+    EXPECT_TRUE(ClockChangeLocks(group, true));
     group.Disable = 1;
-    EXPECT_FALSE(ClockChangeLocks(group, options));
+    EXPECT_FALSE(ClockChangeLocks(group, true));
     group.Disable = 0;
-    SetFieldText(options.password, u"");
-    EXPECT_FALSE(ClockChangeLocks(group, options));
+    EXPECT_FALSE(ClockChangeLocks(group, false));
 }
 
 TEST(Help, TopicsAreFilesAndAnchorsOfTheInstalledManual) {

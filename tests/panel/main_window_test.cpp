@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, ChangingThePasswordFromTheTrayNeedsTwoEqualEntries) {
         dialog->accept();
     });
     window->ChangePassword();
-    EXPECT_EQ(FieldText(StoredOptions().password), u"new1");
+    EXPECT_TRUE(StoredPasswordIs(u"new1"));
 }
 
 TEST_F(MainWindowTest, SetPasswordPageChecksTheOldOneAndSavesNothingWhenWrong) {
@@ -254,13 +254,13 @@ TEST_F(MainWindowTest, SetPasswordPageChecksTheOldOneAndSavesNothingWhenWrong) {
     CloseNextMessage(&message);
     page->Apply();
     EXPECT_EQ(message, "Incorrect password");
-    EXPECT_EQ(FieldText(StoredOptions().password), u"old");
+    EXPECT_TRUE(StoredPasswordIs(u"old"));
 
     page->oldEdit()->setText("old");
     CloseNextMessage(&message);
     page->Apply();
     EXPECT_EQ(message, "Password has been changed");
-    EXPECT_EQ(FieldText(StoredOptions().password), u"x");
+    EXPECT_TRUE(StoredPasswordIs(u"x"));
     EXPECT_TRUE(page->newEdit()->text().isEmpty());
 
     // An empty new password switches the gate off; the old field then stays disabled.
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, SetPasswordPageChecksTheOldOneAndSavesNothingWhenWrong) {
     page->repeatEdit()->clear();
     CloseNextMessage(nullptr);
     page->Apply();
-    EXPECT_EQ(FieldText(StoredOptions().password), u"");
+    EXPECT_TRUE(StoredPasswordIs(u""));
     EXPECT_FALSE(page->oldEdit()->isEnabled());
 }
 

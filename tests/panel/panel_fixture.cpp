@@ -8,8 +8,10 @@
 #include <QScreen>
 
 #include "common/db/options_file.h"
+#include "common/db/password_hash.h"
 #include "common/db/rules_editor.h"
 #include "common/db/rules_model.h"
+#include "common/db/secrets_store.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -87,6 +89,15 @@ void PanelTest::SetPassword(std::u16string_view password) {
     CDBManager db;
     ASSERT_EQ(db.Init(false), 1);
     ASSERT_EQ(SetAdminPassword(db, password), EditStatus::Done);
+}
+
+bool PanelTest::StoredPasswordIs(std::u16string_view password) {
+    const std::optional<Secrets> secrets = LoadSecrets();
+    if (!secrets) {
+        return false;
+    }
+    return password.empty() ? secrets->passwordHash.empty()
+                            : HashMatches(secrets->passwordHash, password);
 }
 
 Options PanelTest::StoredOptions() {

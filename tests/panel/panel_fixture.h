@@ -53,6 +53,9 @@ protected:
     // Stores the administrator password.
     void SetPassword(std::u16string_view password);
     Options StoredOptions();
+    // Whether the stored administrator password (its hash in root's secrets) is `password`;
+    // "" asks whether none is set.
+    static bool StoredPasswordIs(std::u16string_view password);
     FastUsersRecord StoredGroup(std::u16string_view name);
     // Gives the group a timetable of its own for the Internet.
     void UseInternetTimetable(std::u16string_view group);

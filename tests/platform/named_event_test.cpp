@@ -40,7 +40,7 @@ ZEN_CHILD(event_op) {
     return result ? 0 : 1;
 }
 
-// The same operations as root on an object every account uses.
+// The same operations as root on an object every account watches.
 int RunOp(std::vector<std::string> op) {
     op.insert(op.begin(), {"root", "everyone"});
     return RunChild("event_op", op);

@@ -87,13 +87,13 @@ ZEN_CHILD(mutex_try) {
     }
 }
 
-// As "nobody": 0 when a wait of up to ten seconds ends with the lock taken over.
-ZEN_CHILD(mutex_take_over_as_nobody) {
+// As "nobody": 0 when the lock is had at once, however root's lock word stands.
+ZEN_CHILD(mutex_private_as_nobody) {
     NamedMutex mutex;
     if (!test::DropToNobody() || !mutex.Open(kName)) {
         return test::OpenFailure();
     }
-    return mutex.Lock(10s) == LockResult::Abandoned ? 0 : 1;
+    return mutex.Lock(0ms) == LockResult::Acquired ? 0 : 1;
 }
 
 class NamedMutexTest : public test::RootedTest {
@@ -236,19 +236,26 @@ TEST_F(NamedMutexTest, ForgedOwnerWordsAreTakenOver) {
     }
 }
 
-// A claim another account cannot check (pid 1's memory map is root's) does not hold it for
-// good either.
-TEST_F(NamedMutexTest, ClaimsAUserCannotCheckLastFiveSeconds) {
+// Another account's lock is its own: it never waits on root's word, and never touches it (the
+// file is root's alone, so it could not forge or hold root's lock either).
+TEST_F(NamedMutexTest, AnotherAccountsLockIsPrivateAndLeavesRootsWordAlone) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "turning into nobody needs root";
     }
     ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
     NamedMutex mutex;
     ASSERT_TRUE(mutex.Open(kName));
-    WriteOwnerWord(uint64_t{1} << 32 | 1);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunChild("mutex_take_over_as_nobody"), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    const uint64_t claim = uint64_t{1} << 32 | 1;
+    WriteOwnerWord(claim);
+    EXPECT_EQ(RunChild("mutex_private_as_nobody"), 0);
+    uint64_t word = 0;
+    const UniqueFd fd(::open((paths::RunDir() / kName).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::pread(fd.get(), &word, sizeof word, 8), static_cast<ssize_t>(sizeof word));
+    EXPECT_EQ(word, claim);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd.get(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 // Root does not wait for ever on another process that keeps the lock: after a second of

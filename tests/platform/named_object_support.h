@@ -54,7 +54,7 @@ inline ObjectAccess AccessNamed(const std::string& word) {
     if (word == "rootonly") {
         return ObjectAccess::RootOnly;
     }
-    return word == "rootsignals" ? ObjectAccess::RootSignals : ObjectAccess::Everyone;
+    return ObjectAccess::RootSignals;
 }
 
 // Pulses until `child` ends, for a waiter that may not be waiting yet at the first pulse.

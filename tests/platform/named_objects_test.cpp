@@ -25,7 +25,8 @@ using test::RunChild;
 
 constexpr char kMutexName[] = "_QRT_OptionsMutex_";
 
-// As "nobody": opens the mutex and takes it. 0 when taken, 100 + errno when not opened.
+// As "nobody": opens the mutex and takes it; its lock is private and touches no file. 0 when
+// taken, 100 + errno when not opened.
 ZEN_CHILD(mutex_as_nobody) {
     if (!test::DropToNobody()) {
         return 3;
@@ -135,13 +136,14 @@ TEST_F(NamedObjectsTest, RootReplacesAHostileFileAndNeverFollowsIt) {
         const struct stat status = StatOf(object);
         EXPECT_TRUE(S_ISREG(status.st_mode));
         EXPECT_EQ(status.st_nlink, 1u);
-        EXPECT_EQ(status.st_mode & 07777, 0666u);
+        EXPECT_EQ(status.st_uid, 0u);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
         EXPECT_EQ(mutex.Lock(0ms), LockResult::Acquired);
-        mutex.Unlock();
         EXPECT_EQ(test::ReadAll(Precious()), "precious");
         EXPECT_EQ(StatOf(Precious()).st_nlink, 1u);
-        // Every process now shares the fresh object.
+        // Another account's lock is its own: root's hold does not stop it.
         EXPECT_EQ(RunChild("mutex_as_nobody"), 0);
+        mutex.Unlock();
         mutex.Close();
         fs::remove(object);
     }
@@ -152,7 +154,12 @@ TEST_F(NamedObjectsTest, UserCannotReplaceARootFileAndNeverFollowsIt) {
     for (const Hostile& hostile : kHostile) {
         SCOPED_TRACE(hostile.what);
         hostile.plant(object, Precious());
-        EXPECT_GE(RunChild("mutex_as_nobody"), 100);
+        // Its lock is private: it neither opens nor replaces what stands at the name.
+        const struct stat planted = StatOf(object);
+        EXPECT_EQ(RunChild("mutex_as_nobody"), 0);
+        const struct stat after = StatOf(object);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, planted.st_mtim.tv_nsec);
         EXPECT_EQ(test::ReadAll(Precious()), "precious");
         fs::remove(object);
     }
@@ -165,14 +172,15 @@ TEST_F(NamedObjectsTest, CutFilesNeitherKillNorDeafenAGuardedProcess) {
 TEST_F(NamedObjectsTest, ModesAreExactWhateverTheUmask) {
     const mode_t previous = ::umask(077);
     NamedMutex mutex;
-    NamedEvent everyone, rootOnly, rootSignals;
+    NamedEvent reload, rootOnly, rootSignals;
     ASSERT_TRUE(mutex.Open(kMutexName));
-    ASSERT_TRUE(everyone.Open("__Zentimo_Reload_Event__"));
+    ASSERT_TRUE(reload.Open("__Zentimo_Reload_Event__"));
     ASSERT_TRUE(rootOnly.Open("__Zentimo_Stop_Event__", ObjectAccess::RootOnly));
     ASSERT_TRUE(rootSignals.Open("__Zentimo_CP_Stop__", ObjectAccess::RootSignals));
     ::umask(previous);
-    EXPECT_EQ(StatOf(test::ObjectFile(kMutexName)).st_mode & 07777, 0666u);
-    EXPECT_EQ(StatOf(test::ObjectFile("__Zentimo_Reload_Event__")).st_mode & 07777, 0666u);
+    // Root's alone: the mutexes only root's processes take, the events every account watches.
+    EXPECT_EQ(StatOf(test::ObjectFile(kMutexName)).st_mode & 07777, 0600u);
+    EXPECT_EQ(StatOf(test::ObjectFile("__Zentimo_Reload_Event__")).st_mode & 07777, 0644u);
     EXPECT_EQ(StatOf(test::ObjectFile("__Zentimo_Stop_Event__")).st_mode & 07777, 0600u);
     EXPECT_EQ(StatOf(test::ObjectFile("__Zentimo_CP_Stop__")).st_mode & 07777, 0644u);
 }
@@ -206,10 +214,16 @@ TEST_F(NamedObjectsTest, UserWaitsOnARootSignalsEventButCannotSignalIt) {
 }
 
 TEST_F(NamedObjectsTest, RootReplacesARootSignalsEventMadeByAUser) {
-    // A user makes an event of that name for everyone, hoping to signal the real one.
-    ASSERT_EQ(RunEventOp("nobody", "everyone", "open"), 0);
+    // A user can no longer make an event at all; one an older installation let a user make,
+    // hoping to signal the real one, is planted as it would stand.
+    EXPECT_EQ(RunEventOp("nobody", "everyone", "open"), 100 + ENOENT);
     const fs::path object = test::ObjectFile(test::kEventName);
-    ASSERT_EQ(StatOf(object).st_uid, test::kNobody);
+    {
+        NamedEvent made;
+        ASSERT_TRUE(made.Open(test::kEventName));
+    }
+    ASSERT_EQ(::chown(object.c_str(), test::kNobody, test::kNobody), 0);
+    ASSERT_EQ(::chmod(object.c_str(), 0666), 0);
     UniqueFd forged(::open(object.c_str(), O_RDONLY | O_CLOEXEC));
     EXPECT_EQ(RunEventOp("nobody", "rootsignals", "open"), 100 + EINVAL);
 

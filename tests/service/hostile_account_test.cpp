@@ -1,6 +1,7 @@
-// Another account against the real zensvc: whatever it does to the shared objects and data
-// files, and whatever lock it holds, the service goes on ticking in the same process, root's
-// changes take effect, and damaged data files come back with their last good contents.
+// Another account against the real zensvc: every damage it tries on the objects and data files
+// is refused (root is their only writer), whatever lock it holds is its own, the service goes
+// on ticking in the same process and root's changes take effect. Damage that root's own hand
+// or the disk does still comes back with the last good contents.
 // Each start costs the 5 s before the first tick, so each run goes through several rounds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -69,24 +70,25 @@ bool Inflict(const fs::path& file, Damage damage) {
     return false;
 }
 
-// args: round, then "objects" or "data" and the files.
+// args: "kid" or "root", round, then "objects" or "data" and the files. The number of
+// damages done (the kid's are all refused), or 90 when the kid's account could not be taken.
 ZEN_CHILD(kid_damages) {
-    if (!BecomeKid()) {
+    if (args.at(0) == "kid" && !BecomeKid()) {
         return 90;
     }
-    const std::size_t round = std::stoul(args.at(0));
-    const bool objects = args.at(1) == "objects";
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::size_t round = std::stoul(args.at(1));
+    const bool objects = args.at(2) == "objects";
+    int done = 0;
+    for (std::size_t i = 3; i < args.size(); ++i) {
         const Damage damage = objects ? kObjectDamages[(i + round) % kObjectDamages.size()]
                                       : kDataDamages[(i + round) % kDataDamages.size()];
-        if (!Inflict(args[i], damage)) {
-            return 100 + static_cast<int>(i);
-        }
+        done += Inflict(args[i], damage) ? 1 : 0;
     }
-    return 0;
+    return done;
 }
 
-// Takes the users table's lock as the kid and stops with it held.
+// Takes the users table's lock as the kid (a lock of its own: root's file it cannot open) and
+// stops with it held.
 ZEN_CHILD(kid_holds_and_stops) {
     NamedMutex mutex;
     if (!BecomeKid() || !mutex.Open("ZenUsr") || !Holds(mutex.Lock())) {
@@ -153,11 +155,11 @@ TEST_F(HostileAccountTest, DamagedObjectsAndAStoppedHolderNeverStopTheTicks) {
 
     const std::vector<std::string> groups = {"Users", "Administrators", "Guests"};
     for (std::size_t round = 0; round < kObjectDamages.size(); ++round) {
-        std::vector<std::string> args = {std::to_string(round), "objects"};
+        std::vector<std::string> args = {"kid", std::to_string(round), "objects"};
         for (const char* object : kObjects) {
             args.push_back((paths::RunDir() / object).string());
         }
-        ASSERT_EQ(RunChild("kid_damages", args), 0) << "round " << round;
+        EXPECT_EQ(RunChild("kid_damages", args), 0) << "round " << round;
         ExpectRootMoveInForce(groups[round]);
     }
 }
@@ -182,7 +184,12 @@ TEST_F(HostileAccountTest, DamagedDataFilesComeBackWithTheirLastGoodContents) {
         for (const fs::path& file : files) {
             args.push_back(file.string());
         }
-        ASSERT_EQ(RunChild("kid_damages", args), 0) << "round " << round;
+        // The kid's damage is refused; root's own hand (or the disk) still does some.
+        args.insert(args.begin(), "kid");
+        EXPECT_EQ(RunChild("kid_damages", args), 0) << "round " << round;
+        args.front() = "root";
+        ASSERT_EQ(RunChild("kid_damages", args), static_cast<int>(files.size()))
+            << "round " << round;
         // Back at the next tick; the warnings log also gains the restore's own records.
         const auto restored = [&] {
             return std::ranges::all_of(files, [&](const fs::path& file) {
@@ -199,7 +206,8 @@ TEST_F(HostileAccountTest, DamagedDataFilesComeBackWithTheirLastGoodContents) {
             }
             struct stat status {};
             ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
-            EXPECT_EQ(status.st_mode & 07777, 0666u) << file;
+            EXPECT_EQ(status.st_mode & 07777, 0644u) << file;
+            EXPECT_EQ(status.st_uid, 0u) << file;
         }
         ExpectRootMoveInForce(round % 2 == 0 ? "Guests" : "Users");
     }

@@ -102,6 +102,9 @@ protected:
             GTEST_SKIP() << "acting as another account needs root";
         }
         AddKidAccount(root);
+        // Root's run directory refuses the kid's sockets (see RunDirectoryRefusesTheKidsSockets):
+        // it squats in one an older installation left open to every account.
+        ASSERT_EQ(::chmod(paths::RunDir().c_str(), 01777), 0);
     }
 };
 
@@ -110,6 +113,8 @@ class SocketRaceTest : public SocketSquatTest, public ::testing::WithParamInterf
 
 TEST_P(SocketRaceTest, PlantedAndRacingBindersLoseBothNamesToTheService) {
     CreateDatabase();
+    // Making the database took the directory back; it stands open again for the squatter.
+    ASSERT_EQ(::chmod(paths::RunDir().c_str(), 01777), 0);
     Child squatter("kid_squats", {GetParam()});
     ASSERT_TRUE(
         Eventually([&] { return std::filesystem::exists(root / "run/zentimo/kid.ready"); }));
@@ -123,6 +128,10 @@ TEST_P(SocketRaceTest, PlantedAndRacingBindersLoseBothNamesToTheService) {
     for (const auto& path : {paths::TimeSocket(), paths::ControlSocket()}) {
         EXPECT_TRUE(ListenerIsUser(path, 0)) << path;
     }
+    // The service took the directory back.
+    struct stat dir {};
+    ASSERT_EQ(::stat(paths::RunDir().c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 07777, 0755u);
     // The real clock answers, and goes on answering while the kid keeps trying.
     for (int i = 0; i < 20; ++i) {
         const std::string record = AskTheClock();
@@ -144,6 +153,11 @@ TEST_F(SocketSquatTest, RootNeverSendsACodeToAServerOfAnotherAccount) {
     EXPECT_FALSE(SendControlCode(kStopCode));
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(std::filesystem::exists(root / "run/zentimo/kid.asked"));
+}
+
+TEST_F(SocketSquatTest, RunDirectoryRefusesTheKidsSockets) {
+    ASSERT_TRUE(EnsureSharedDirectories());
+    EXPECT_EQ(RunChild("kid_squats", {"no-race"}), 91);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The options that are not secrets, and the administrator password.
 #include <ostream>
 
+#include "common/db/admin_password.h"
 #include "common/db/option_fields.h"
 #include "platform/text.h"
 #include "tools/zenctl/commands.h"
@@ -38,7 +39,7 @@ void RunOptions(Session& session, const Words&) {
     }
     json.Set("lastReportTime", options.lastReportTime)
         .Set("deviceState", FieldText(options.deviceState))
-        .Set("passwordSet", options.password[0] != u'\0');
+        .Set("passwordSet", PasswordRequired());
     for (const SecretField& secret : SecretFields()) {
         json.Set(std::string(secret.name) + "Set", !secret.text(options).empty());
     }

@@ -1,16 +1,19 @@
 // paths and init: where the database lives, and making it.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 
+#include "common/db/admin_password.h"
 #include "common/db/checksum.h"
 #include "common/db/machine_id.h"
 #include "common/db/object_names.h"
 #include "common/db/options_file.h"
 #include "common/db/rules_model.h"
+#include "common/db/secrets_store.h"
 #include "common/db/usage_state.h"
 #include "platform/root.h"
 #include "platform/shared_file.h"
@@ -26,18 +29,6 @@ std::string MachineIdText() {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", MachineId());
     return text;
-}
-
-// The password of a database that may be incomplete: read from the options file alone.
-std::u16string StoredPassword() {
-    NamedMutex optionsMutex;
-    Options options = OptionsDefault();
-    if (!optionsMutex.Open(kOptionsMutexName) ||
-        SerializeOptions(options, false, false, false, optionsMutex) == 0) {
-        throw CommandError(kExitNoDatabase,
-                           "cannot read the options file " + OptionsFilePath().string());
-    }
-    return std::u16string(FieldText(options.password));
 }
 
 }  // namespace
@@ -76,14 +67,16 @@ void RunInit(Session& session, const Words&) {
         throw CommandError(kExitNoDatabase,
                            "cannot make the data directories under " + Root().string());
     }
-    // Every account's processes log their failures there.
-    if (const UniqueFd log = OpenSharedFile(paths::ErrorLog(), O_WRONLY | O_CREAT, 0666)) {
-        ::fchmod(log.get(), 0666);
+    if (::geteuid() != 0) {
+        throw CommandError(kExitNoDatabase, "only root creates the rules database");
     }
+    // Root's own log; other accounts' processes log to the journal.
+    static_cast<void>(OpenSharedFile(paths::ErrorLog(), O_WRONLY | O_CREAT, 0644));
+    MoveSecretsOutOfOptions();
     CDBManager creator;
     if (std::filesystem::exists(OptionsFilePath())) {
         // The database exists: adding what is missing is a change like any other.
-        PasswordGate(StoredPassword(), session.invocation().passwordFile);
+        PasswordGate(session.invocation().passwordFile);
     } else if (creator.SaveOptionsAndNotify() == 0) {
         // The set-up writes the default options before the database is opened.
         throw CommandError(kExitNoDatabase, "cannot write " + OptionsFilePath().string());
@@ -93,8 +86,13 @@ void RunInit(Session& session, const Words&) {
                                                 paths::DataDir().string() + " (details in " +
                                                 paths::ErrorLog().string() + ")");
     }
-    const std::string done = "rules database ready in " + paths::DataDir().string();
-    session.out().Emit(Json::Object().Set("done", true).Set("DataDir", paths::DataDir().string()),
+    const bool passwordSet = PasswordRequired();
+    const std::string done = "rules database ready in " + paths::DataDir().string() +
+                             (passwordSet ? "" : std::string("\n") + kNoPasswordNotice);
+    session.out().Emit(Json::Object()
+                           .Set("done", true)
+                           .Set("DataDir", paths::DataDir().string())
+                           .Set("passwordSet", passwordSet),
                        [&](std::ostream& out) { out << done << '\n'; });
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/db/access.h"
+#include "common/db/admin_password.h"
 #include "common/db/rules_model.h"
 #include "platform/clock.h"
 #include "platform/console_user.h"
@@ -191,6 +192,11 @@ void RunStatus(Session& session, const Words&) {
     KernelRulesView kernel = ViewKernelRules();
     text += kernel.text;
     json.Set("kernelRules", std::move(kernel.json));
+    const bool passwordSet = PasswordRequired();
+    json.Set("passwordSet", passwordSet);
+    if (!passwordSet) {
+        text += std::string(kNoPasswordNotice) + "\n";
+    }
     session.out().Emit(json, [&](std::ostream& out) { out << text; });
 }
 

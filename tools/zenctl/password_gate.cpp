@@ -86,12 +86,12 @@ std::u16string ReadPassword(const std::optional<std::string>& file, std::string_
     return *converted;
 }
 
-std::u16string PasswordGate(std::u16string_view stored, const std::optional<std::string>& file) {
-    if (!PasswordRequired(stored)) {
+std::u16string PasswordGate(const std::optional<std::string>& file) {
+    if (!PasswordRequired()) {
         return {};
     }
     std::u16string given = ReadPassword(file, "Password: ");
-    if (!PasswordMatches(stored, given)) {
+    if (!PasswordMatches(given)) {
         throw CommandError(kExitWrongPassword, "the password is incorrect; nothing was changed");
     }
     return given;

@@ -12,9 +12,10 @@ namespace zen::ctl {
 // on the controlling terminal with echo off. Throws CommandError when neither works.
 std::u16string ReadPassword(const std::optional<std::string>& file, std::string_view prompt);
 
-// Passes at once when `stored` is empty; otherwise reads the password and compares it with
-// `stored` exactly (UTF-16 units, case counts). Throws CommandError (kExitWrongPassword)
-// when it differs. Returns the text given (empty when nothing was asked).
-std::u16string PasswordGate(std::u16string_view stored, const std::optional<std::string>& file);
+// Passes at once when no password is set; otherwise reads the password and checks it (root
+// against the stored hash, another account with the service, which answers a wrong one late).
+// Throws CommandError (kExitWrongPassword) when it differs. Returns the text given (empty when
+// nothing was asked).
+std::u16string PasswordGate(const std::optional<std::string>& file);
 
 }  // namespace zen::ctl

@@ -32,8 +32,7 @@ CDBManager& Session::Db() {
 CDBManager& Session::Admin() {
     CDBManager& db = Db();
     if (!admitted_) {
-        const Options options = db.OptionsCopy();
-        PasswordGate(FieldText(options.password), invocation_.passwordFile);
+        PasswordGate(invocation_.passwordFile);
         admitted_ = true;
     }
     return db;
