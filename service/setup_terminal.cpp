@@ -31,9 +31,10 @@ std::optional<std::string> AskSecret(std::string_view prompt) {
     }
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    // Lines typed ahead (a script's answers) are kept, not flushed: they are the answers.
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
     std::optional<std::string> answer = AskLine(std::string(prompt));
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
     std::fprintf(stderr, "\n");
     return answer;
 }

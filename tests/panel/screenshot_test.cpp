@@ -35,7 +35,7 @@ TEST_F(Screenshots, MainWindowOnEveryOverviewPage) {
     window.hide();
 
     // The prompts a parent meets: the password gate and the lock after a clock change.
-    CDlgPassword prompt(u"x", nullptr);
+    CDlgPassword prompt(nullptr);
     CDlgSysTimeChanged clockLocked(db, nullptr);
     for (QWidget* dialog : std::initializer_list<QWidget*>{&prompt, &clockLocked}) {
         dialog->show();

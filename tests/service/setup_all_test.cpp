@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/db/admin_password.h"
 #include "common/db/db_manager.h"
 #include "common/db/object_names.h"
 #include "common/db/options_file.h"
@@ -148,13 +149,15 @@ protected:
         ASSERT_EQ(SetAdminPassword(db, u"secret"), EditStatus::Done);
     }
 
-    // Every rule, as the settings export writes it (the password included).
+    // Every rule, as the settings export writes it, and which password the secrets hold.
     static std::string Rules() {
         CDBManager db;
         db.SetCurrentUserName(u"");
         EXPECT_EQ(db.Init(false), 1);
-        return WriteSettingsDocument(TakeSettingsSnapshot(db)) +
-               "\npassword=" + Utf16ToUtf8(FieldText(db.OptionsCopy().password));
+        const char* password = PasswordMatches(u"secret") ? "secret"
+                               : PasswordRequired()       ? "another"
+                                                          : "";
+        return WriteSettingsDocument(TakeSettingsSnapshot(db)) + "\npassword=" + password;
     }
 
     static std::vector<fs::path> DataFiles() {
@@ -251,7 +254,7 @@ TEST_F(SetupAllTest, ASecondSetUpKeepsTheRulesAndAResetNeedsAYesOnTheTerminal) {
     EXPECT_EQ(declined.code, kExitFailed) << declined.shown;
     EXPECT_EQ(Rules(), rules);
 
-    const Outcome reset = RunOnTerminal({"-setupAll", "--reset"}, "y\n");
+    const Outcome reset = RunOnTerminal({"-setupAll", "--reset"}, "y\n\n");
     EXPECT_EQ(reset.code, 0) << reset.shown;
     EXPECT_NE(reset.shown.find("Start afresh: delete every group, rule, log and the "
                                "administrator password? [y/N]"),
