@@ -267,7 +267,7 @@ void RequestServer::Answer(UniqueFd connection) {
     if (!payload) {
         return;
     }
-    Caller caller{peer.uid, peer.pid, AuditSession(peer.pid), {}};
+    Caller caller{peer.uid, peer.pid, AuditSession(peer.pid), {}, {}};
     AccountNames names;
     names.Refresh(Now());
     const auto& account = names.Of(peer.uid);
